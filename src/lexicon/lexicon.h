@@ -1,0 +1,98 @@
+// The lexicon file format and the process-wide loaded lexicon: record layouts with their
+// little-endian field reads, the headword scrambling, and loading and unloading the tables.
+#pragma once
+
+#include <cstdint>
+
+namespace thes {
+
+// Record sizes of the four tables and the trailer.
+constexpr int kEntrySize = 35;
+constexpr int kLinkSize = 5;
+constexpr int kNoteSize = 10;
+constexpr int kStyleSize = 25;
+constexpr int kTrailerSize = 16;
+constexpr int kEntryTextSize = 24;     // scrambled headword bytes of an entry
+constexpr int kEntryTextBuffer = 26;   // ReadEntryText's buffer: text, terminator, zero
+constexpr uint8_t kHiddenSenseCode = 130; // an entry with this code is not a listed sense
+constexpr int kMaxLinksPerSense = 100;
+
+// Explicit little-endian reads at unaligned places.
+inline uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline int32_t ReadI32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                (static_cast<uint32_t>(p[2]) << 16) |
+                                (static_cast<uint32_t>(p[3]) << 24));
+}
+
+// One sense of one headword (35 bytes in the file).
+struct EntryRecord {
+    uint8_t text[kEntryTextSize]; // scrambled
+    uint8_t terminator;
+    uint16_t reserved;
+    uint16_t senseWord;
+    uint8_t code;
+    uint8_t linkCount;
+    int32_t firstLink;
+};
+
+// One word filed under a sense (5 bytes).
+struct LinkRecord {
+    uint16_t target;
+    uint8_t relation;
+    uint8_t note;  // 1-based, 0 none
+    uint8_t style; // 1-based, 0 none
+};
+
+// The last 16 bytes of the file.
+struct LexiconTrailer {
+    int32_t entryTotal;
+    int32_t linkTotal;
+    int32_t noteTotal;
+    int32_t styleTotal;
+};
+
+EntryRecord ReadEntryRecord(const uint8_t* bytes);
+LinkRecord ReadLinkRecord(const uint8_t* bytes);
+LexiconTrailer ReadTrailer(const uint8_t* bytes);
+
+// Field offsets inside an EntryRecord, for readers that take one field at a time.
+constexpr int kEntryTerminatorOffset = 24;
+constexpr int kEntrySenseWordOffset = 27;
+constexpr int kEntryCodeOffset = 29;
+constexpr int kEntryLinkCountOffset = 30;
+constexpr int kEntryFirstLinkOffset = 31;
+
+// The fixed key of the headword scrambling: stored = plain + key (mod 256), byte by byte.
+extern const uint8_t EntryTextKey[kEntryTextSize];
+
+// Turns 24 stored headword bytes into plain bytes, in place.
+void UnscrambleText(uint8_t* bytes);
+// The reverse, for writers.
+void ScrambleText(uint8_t* bytes);
+
+// The one loaded lexicon of the process. Loaded exactly while entryTotal is above 0.
+struct LexiconTables {
+    int32_t entryTotal;
+    int32_t linkTotal;
+    int32_t noteTotal;
+    int32_t styleTotal;
+    uint8_t* entries;
+    uint8_t* links;
+    uint8_t* notes;
+    uint8_t* styles;
+};
+
+extern LexiconTables lexiconTables;
+
+// Reads the file at the code page 1255 path into lexiconTables; succeeds at once while a
+// lexicon is loaded. Fails, leaving nothing loaded or allocated, on a file it cannot trust.
+bool LoadLexicon(const char* path);
+// Releases lexiconTables; nothing while none is loaded.
+void UnloadLexicon();
+
+// Writes the plain text of entry index (0 <= index < entryTotal) into a 26-byte buffer: the 24
+// unscrambled bytes, the terminator, and a zero byte.
+void ReadEntryText(int32_t index, uint8_t* buffer);
+
+} // namespace thes

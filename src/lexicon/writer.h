@@ -1,0 +1,42 @@
+// The lexicon writer: turns entries, links, notes and styles held in memory into the bytes of a
+// lexicon file (scrambled headwords, packed records, trailer). The lexicon compiler and the test
+// fixtures share it. It writes exactly what it is given; ordering and limits are the caller's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace thes {
+
+struct WriterEntry {
+    std::string text;       // plain code page 1255 bytes, at most 24; shorter texts get a NUL
+    uint8_t terminator = 0; // the byte stored after the 24 text bytes
+    uint16_t reserved = 0;
+    uint16_t senseWord = 0;
+    uint8_t code = 0;
+    uint8_t linkCount = 0;
+    int32_t firstLink = 0;
+};
+
+struct WriterLink {
+    uint16_t target = 0;
+    uint8_t relation = 0;
+    uint8_t note = 0;
+    uint8_t style = 0;
+};
+
+struct LexiconImage {
+    std::vector<WriterEntry> entries;
+    std::vector<WriterLink> links;
+    std::vector<std::string> notes;  // at most 10 bytes each; shorter ones get a NUL
+    std::vector<std::string> styles; // at most 25 bytes each; shorter ones get a NUL
+};
+
+// The file's bytes. Returns false with a reason when a text does not fit its record.
+bool WriteLexicon(const LexiconImage& image, std::vector<uint8_t>& bytes, std::string& error);
+
+// Writes the bytes to path through a temporary file that replaces path only when complete.
+bool WriteLexiconFile(const LexiconImage& image, const std::string& path, std::string& error);
+
+} // namespace thes

@@ -1,0 +1,43 @@
+// The lookup engine: normalising the host's word, finding it among the headwords, and listing
+// its senses or the words of one sense as a PackedList. It reports no errors: it returns counts,
+// lengths or -1, and skips lexicon indices that lie outside their tables.
+#pragma once
+
+#include <cstdint>
+
+#include "thesaurus.h"
+
+namespace thes {
+
+constexpr int kScratchListSize = 5120; // the lookup's scratch PackedList
+constexpr int kMaxKeptUnits = 100;     // units of the host's word that a lookup keeps
+
+// Folds the NUL-terminated word (points and marks dropped, maqaf to space, ligatures split,
+// presentation forms to their letters) and converts it to code page 1255 into output, at most
+// capacity - 1 bytes and a zero byte. Returns the number of text bytes.
+int32_t NormaliseWord(const ThesUnit* word, uint8_t* output, int32_t capacity);
+
+// Orders the NUL-terminated query against the HeadwordKey of entry index: -1, 0 or +1.
+int CompareHeadword(const uint8_t* query, int32_t index);
+
+// The lowest index of the run of entries whose key equals the query, or -1.
+int32_t FindHeadword(const uint8_t* query);
+
+// A PackedList: items of one code byte, a text and a zero byte, back to back, then one zero byte.
+// Lists the senses of the query into list (capacity bytes), only items that fit whole. Writes
+// the first-match index when the word is found. Returns the number of items. The query's '-'
+// bytes are ignored, as the keys ignore theirs.
+int32_t ListSenses(const uint8_t* query, uint8_t* list, int32_t capacity, int32_t* firstMatch);
+
+// The entry of the listed sense at position senseIndex of the query's run, which begins at
+// firstMatch; -1 when the run lists fewer senses. The query is taken as ListSenses takes it.
+int32_t ListedSenseEntry(const uint8_t* query, int32_t firstMatch, int32_t senseIndex);
+
+// Lists the words of entry (firstMatch + senseOffset) into list (capacity bytes). Returns their
+// number; 0 when the sense gives nothing, and then the list may be left as it was.
+int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int32_t capacity);
+
+// The code a link's style text gives it, or the link's own relation.
+uint8_t ClassifyStyle(const uint8_t* styleRecord, uint8_t relation);
+
+} // namespace thes

@@ -1,0 +1,50 @@
+// The engine's platform layer: fault-safe access to host memory, the heap, files, and the
+// code page 1255 codec and digit table. The codec and digit table are portable (codec.cpp);
+// memory and files have one implementation per OS (posix.cpp, win32.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "thesaurus.h"
+
+namespace thes::platform {
+
+// Fault-safe access. Each reads or writes one value at an arbitrary address and reports a fault
+// (unmapped, unreadable, read-only where it writes, a guard page) as false instead of ending the
+// process. A failed write has written nothing.
+bool SafeRead8(const void* address, uint8_t* value);
+bool SafeWrite8(void* address, uint8_t value);
+bool SafeWrite16(void* address, uint16_t value);
+bool SafeWrite32(void* address, uint32_t value);
+
+// True when the fault-safe access runs without a system call (a fault handler took).
+bool FastProbeActive();
+
+// The engine's heap. Every block the engine allocates comes from here, so that tests can make
+// any one allocation fail.
+void* Allocate(size_t bytes);
+void Release(void* block);
+
+// Test hook: when set, Allocate asks it first and fails when it returns false. Never set by the
+// engine itself.
+using AllocationHook = bool (*)(size_t bytes);
+void SetAllocationHook(AllocationHook hook);
+
+// Code page 1255. Every byte decodes to one UTF-16 unit; bytes the code page leaves undefined
+// decode to the unit of the same value. Encoding is strict: a unit that the code page cannot
+// represent gives -1, never a look-alike.
+uint16_t DecodeCp1255(uint8_t byte);
+int EncodeCp1255(uint16_t unit);
+
+// The digit test of the lookup entry point: ASCII digits, superscripts two, three and one, and
+// the Unicode decimal digits from U+0100 up.
+bool IsDigitUnit(uint16_t unit);
+
+// Files. The path of PathExists is the host's UTF-16 path; OpenForReading takes the engine's code
+// page 1255 path and opens it for binary reading, shared with other readers and writers.
+bool PathExists(const ThesUnit* path);
+std::FILE* OpenForReading(const char* cp1255Path);
+
+} // namespace thes::platform

@@ -1,0 +1,50 @@
+// The host interface's module-wide state and shared helpers: session counters, the registry of
+// issued session records and lexicon handles, the argument probe and the copyright copy.
+#pragma once
+
+#include <cstdint>
+
+#include "thesaurus.h"
+
+namespace thes {
+
+struct SessionCounters {
+    int32_t initialised;
+    int32_t liveCount;
+    uint32_t createdCount;
+};
+
+extern SessionCounters sessionCounters;
+
+// Sessions whose lexiconOpen is set; the tables are released when it returns to 0.
+extern int32_t openLexiconSessions;
+
+// The one-byte read probe applied to every pointer that the host hands in.
+bool ProbePointer(const void* address, int32_t length);
+
+// The handle sign test: positive as a signed integer of pointer width, or a record or cell that
+// this module issued (which a large-address-aware host may receive above 2 GiB).
+bool SessionHandlePositive(const void* handle);
+bool LexiconHandlePositive(const void* handle);
+
+// True when the session record was made by ThesaurusInit.
+bool IsIssuedSession(const void* handle);
+
+// Bounded UTF-16 copy; returns an HRESULT.
+constexpr uint32_t kHresultOk = 0;
+constexpr uint32_t kHresultInsufficientBuffer = 0x8007007A;
+constexpr uint32_t kHresultInvalidArg = 0x80070057;
+uint32_t CopyWideBounded(ThesUnit* destination, uint32_t destinationUnits, const ThesUnit* source,
+                         uint32_t maxSourceUnits);
+
+// The module's copyright notice, NUL-terminated.
+extern const ThesUnit CopyrightText[];
+
+// Copies CopyrightText into the host's buffer with fault-safe stores. Returns false when a store
+// faulted (the buffer is not writable); what was stored before stays.
+bool WriteCopyright(ThesUnit* buffer, int32_t capacity);
+
+// Back to the state at load: counters zero, no lexicon loaded. Issued records stay reachable.
+void ResetModuleForTesting();
+
+} // namespace thes

@@ -1,0 +1,18 @@
+# Checks that the shared library exports exactly the nine entry points, unmangled.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(exported "")
+foreach(line IN LISTS lines)
+  if(line MATCHES " [TW] ([A-Za-z_][A-Za-z0-9_]*)$")
+    list(APPEND exported ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT exported)
+set(expected ThesaurusCheck ThesaurusCloseLex ThesaurusGetOptions ThesaurusGetString ThesaurusInit
+    ThesaurusOpenLex ThesaurusSetOptions ThesaurusTerminate ThesaurusVersion)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "exported functions: ${exported}\nexpected: ${expected}")
+endif()

@@ -1,0 +1,83 @@
+// Shared test support: UTF-16 strings, pages with chosen protections for the probe tests,
+// temporary files, fixture lexicons written by the lexicon writer, and resetting the module.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lexicon/writer.h"
+#include "thesaurus.h"
+
+namespace thes::test {
+
+using WString = std::basic_string<ThesUnit>;
+
+// u"..." as the engine's unit type.
+WString W(const char16_t* text);
+// UTF-8 to UTF-16 (BMP and surrogate pairs).
+WString FromUtf8(const std::string& text);
+// Code page 1255 bytes from a UTF-8 Hebrew literal, through the engine's codec; fails the test
+// when a character has no code page 1255 byte.
+std::string Cp1255(const std::string& utf8);
+
+// Two adjacent pages: the first readable and writable, the second with the chosen access.
+// The caller places objects so that they end right at the boundary.
+enum class Access { None, ReadOnly, ReadWrite };
+struct GuardedPages {
+    GuardedPages(Access firstPage, Access secondPage);
+    ~GuardedPages();
+    GuardedPages(const GuardedPages&) = delete;
+    GuardedPages& operator=(const GuardedPages&) = delete;
+    uint8_t* first() const { return base; }
+    uint8_t* second() const { return base + pageSize; }
+    uint8_t* boundary() const { return base + pageSize; } // the first byte of the second page
+    void protectFirst(Access access);
+    uint8_t* base = nullptr;
+    size_t pageSize = 0;
+};
+
+// A temporary directory removed with everything in it at the end of the test.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name) const; // path of a file inside it
+    std::string path;
+};
+
+// Writes bytes to path; fails the test on error.
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// Writes the image with the lexicon writer; fails the test on error.
+void WriteFixture(const std::string& path, const LexiconImage& image);
+
+// Returns the module to its state at load: counters zero, no lexicon loaded. Records made
+// earlier stay reachable from the module and are not reused.
+void ResetModule();
+
+// A whole host session on one lexicon file: init and open in the constructor, close and
+// terminate in the destructor.
+struct HostSession {
+    explicit HostSession(const std::string& lexiconPath);
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+    SessionHandle session = nullptr;
+    LexiconHandle* lexicon = nullptr;
+    StatusCode openStatus = 0;
+};
+
+// One ThesaurusCheck answer, decoded.
+struct Answer {
+    StatusCode status = 0;
+    std::vector<WString> texts;
+    std::vector<uint32_t> codes;
+    int32_t textUsed = 0;
+    int32_t codeCount = 0;
+};
+Answer Check(SessionHandle session, int32_t mode, const WString& word, int32_t senseIndex = 0,
+             int32_t textCapacity = 4096, int32_t codeCapacity = 512);
+
+} // namespace thes::test
