@@ -1,3 +1,175 @@
-// Host interface: check (work in progress).
+// The lookup entry point, ThesaurusCheck: tests the host's records in a fixed order, drops the
+// digits from the word, has the lookup engine list the word's senses or the words of one sense,
+// and stores the items as UTF-16 texts with their codes in the host's result record.
+#include <cstring>
+
+#include "lexicon/lexicon.h"
+#include "lookup/lookup.h"
+#include "platform/platform.h"
 #include "thes/module.h"
-StatusCode THES_CALL ThesaurusCheck(SessionHandle, int32_t, const QueryRecord*, ResultRecord*) { return StatusNotSupported; }
+
+using namespace thes;
+
+namespace {
+
+constexpr int32_t kMaxWordLength = 65535;
+constexpr int32_t kItemTextLimit = 255; // an item's text is cut to this many bytes
+
+// The word without its digits: at most kMaxKeptUnits units and a zero unit.
+struct KeptWord {
+    ThesUnit units[kMaxKeptUnits + 1];
+    int32_t length;
+    int32_t digits;
+};
+
+void KeepWord(const ThesUnit* word, KeptWord& kept) {
+    kept.length = 0;
+    kept.digits = 0;
+    for (const ThesUnit* unit = word; *unit != 0 && kept.length < kMaxKeptUnits; ++unit) {
+        if (platform::IsDigitUnit(static_cast<uint16_t>(*unit))) {
+            kept.digits += 1;
+        } else {
+            kept.units[kept.length++] = *unit;
+        }
+    }
+    kept.units[kept.length] = 0;
+}
+
+// One item of a PackedList: its code and its text, and where the next item begins.
+struct Item {
+    uint8_t code;
+    const uint8_t* text;
+    int32_t length; // bytes of text, cut at kItemTextLimit
+    const uint8_t* next;
+};
+
+Item ReadItem(const uint8_t* at) {
+    Item item{at[0], at + 1, 0, nullptr};
+    auto full = static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(item.text)));
+    item.length = full < kItemTextLimit ? full : kItemTextLimit;
+    item.next = item.text + full + 1;
+    return item;
+}
+
+const uint8_t* SkipItems(const uint8_t* list, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) list = ReadItem(list).next;
+    return list;
+}
+
+// Stores one item's code and text, the room test first: the text and its terminating unit
+// must fit. Returns false when they do not.
+bool StoreItem(ResultRecord* result, uint8_t code, const uint8_t* text, int32_t length) {
+    if (result->textUsed + length + 1 > result->textCapacity) return false;
+    result->codeArray[result->codeCount] = code;
+    result->codeCount += 1;
+    ThesUnit* out = result->textBuffer + result->textUsed;
+    for (int32_t i = 0; i < length; ++i) out[i] = platform::DecodeCp1255(text[i]);
+    out[length] = 0;
+    result->textUsed += length + 1;
+    return true;
+}
+
+// The two zero units that close an answer, only where they fit.
+StatusCode Close(ResultRecord* result, StatusCode status) {
+    if (result->textUsed + 2 > result->textCapacity) return StatusBufferTooSmall;
+    result->textBuffer[result->textUsed] = 0;
+    result->textBuffer[result->textUsed + 1] = 0;
+    result->textUsed += 2;
+    return status;
+}
+
+StatusCode StoreSenses(ResultRecord* result, const uint8_t* list, int32_t senseCount) {
+    const uint8_t* at = list;
+    for (int32_t k = 0; k < senseCount; ++k) {
+        Item item = ReadItem(at);
+        if (result->textUsed + item.length + 1 > result->textCapacity) return StatusBufferTooSmall;
+        if (result->codeCapacity < senseCount) return StatusBufferTooSmall;
+        StoreItem(result, item.code, item.text, item.length);
+        at = item.next;
+    }
+    return Close(result, StatusOk);
+}
+
+StatusCode StoreSynonyms(ResultRecord* result, const uint8_t* query, uint8_t* list,
+                         int32_t senseCount, int32_t firstMatch, int32_t senseIndex) {
+    if (senseIndex < 0 || senseIndex >= senseCount) return StatusModuleError;
+    // The chosen sense's text is copied out before the word list overwrites the scratch.
+    uint8_t chosen[kItemTextLimit + 1];
+    Item sense = ReadItem(SkipItems(list, senseIndex));
+    std::memcpy(chosen, sense.text, static_cast<size_t>(sense.length));
+    chosen[sense.length] = 0;
+    const int32_t chosenLength = sense.length;
+
+    // The host numbers senses as they were listed: the chosen one is the entry of the
+    // senseIndex-th listed sense, whatever entries of the run the list left out.
+    int32_t entry = ListedSenseEntry(query, firstMatch, senseIndex);
+    int32_t wordCount =
+        entry < 0 ? 0 : ListSynonyms(firstMatch, entry - firstMatch, list, kScratchListSize);
+    if (wordCount == 0) return StatusNoSynonyms;
+    if (result->codeCapacity < wordCount) return StatusBufferTooSmall;
+
+    const uint8_t* at = list;
+    for (int32_t k = 0; k < wordCount; ++k) {
+        Item item = ReadItem(at);
+        at = item.next;
+        bool sameAsSense =
+            item.length == chosenLength && std::memcmp(item.text, chosen, chosenLength) == 0;
+        if (wordCount > 1) {
+            if (sameAsSense) continue;
+            if (!StoreItem(result, item.code, item.text, item.length)) return StatusBufferTooSmall;
+        } else {
+            // A single word is always shown; it is shown empty when it only repeats the sense
+            // or is the placeholder of a sense without words. The room test counts its text.
+            if (result->textUsed + item.length + 1 > result->textCapacity) {
+                return StatusBufferTooSmall;
+            }
+            bool shownEmpty = sameAsSense || item.length == 0;
+            StoreItem(result, item.code, item.text, shownEmpty ? 0 : item.length);
+        }
+    }
+    return Close(result, StatusOk);
+}
+
+} // namespace
+
+extern "C" StatusCode THES_CALL ThesaurusCheck(SessionHandle session, int32_t mode,
+                                               const QueryRecord* query, ResultRecord* result) {
+    if (sessionCounters.initialised != 1) return StatusInvalidSession;
+    if (!ProbePointer(session, 4) || !SessionHandlePositive(session)) return StatusInvalidSession;
+    if (!ProbePointer(query, 4) || !ProbePointer(result, 4)) return StatusInvalidSession;
+    if (!ProbePointer(result->textBuffer, 4) || !ProbePointer(result->codeArray, 4)) {
+        return StatusInvalidSession;
+    }
+    const ThesUnit* word = query->word;
+    if (!ProbePointer(word, 4)) return StatusModuleError;
+    if (!ProbePointer(query->pointerList, 4)) return StatusModuleError;
+    if (mode != LookupSenses && mode != LookupSynonyms) return StatusNotSupported;
+    const int32_t pointerCount = query->pointerCount;
+    if (pointerCount <= 0) return StatusModuleError;
+    for (int32_t k = 0; k < pointerCount; ++k) {
+        if (!ProbePointer(query->pointerList[k], 4)) return StatusModuleError;
+    }
+    const int32_t wordLength = query->wordLength;
+    if (word[0] == 0 && wordLength == 0) return StatusBufferTooSmall;
+    if (wordLength <= 0 || wordLength > kMaxWordLength) return StatusModuleError;
+
+    KeptWord kept;
+    KeepWord(word, kept);
+    // Every unit of the word was a digit (the walk only stops early once units were kept).
+    if (kept.digits > 0 && kept.length == 0) return StatusBufferTooSmall;
+    if (word[0] == 0) return StatusBufferTooSmall;
+    if (session->lexiconOpen == 0) return StatusModuleError;
+
+    // A ligature folds into two letters, so the narrow word has room for twice the kept word.
+    uint8_t narrow[2 * kMaxKeptUnits + 1];
+    if (NormaliseWord(kept.units, narrow, 2 * kept.length + 1) == 0) return StatusBadEntry;
+
+    uint8_t list[kScratchListSize];
+    result->codeCount = 0;
+    result->textUsed = 0;
+    int32_t firstMatch = -1;
+    int32_t senseCount = ListSenses(narrow, list, kScratchListSize, &firstMatch);
+    if (senseCount == 0) return Close(result, StatusNotFound);
+    if (mode == LookupSenses) return StoreSenses(result, list, senseCount);
+    return StoreSynonyms(result, narrow, list, senseCount, firstMatch, query->senseIndex);
+}

@@ -8,6 +8,23 @@
 
 namespace thes {
 
+// A session record as the module allocates it: the host's handle is the address of record,
+// and next links every record ever issued, so that the module can recognise its own records
+// and they stay reachable for the life of the process.
+struct SessionCell {
+    SessionRecord record;
+    SessionCell* next;
+};
+
+// A lexicon handle cell, linked the same way.
+struct LexiconCell {
+    LexiconHandle handle;
+    LexiconCell* next;
+};
+
+extern SessionCell* issuedSessions;
+extern LexiconCell* issuedLexiconHandles;
+
 struct SessionCounters {
     int32_t initialised;
     int32_t liveCount;
@@ -38,7 +55,7 @@ uint32_t CopyWideBounded(ThesUnit* destination, uint32_t destinationUnits, const
                          uint32_t maxSourceUnits);
 
 // The module's copyright notice, NUL-terminated.
-extern const ThesUnit CopyrightText[];
+extern const ThesUnit* const CopyrightText;
 
 // Copies CopyrightText into the host's buffer with fault-safe stores. Returns false when a store
 // faulted (the buffer is not writable); what was stored before stays.

@@ -33,10 +33,14 @@ WString FromUtf8(const std::string& text) {
         auto c = static_cast<unsigned char>(text[i]);
         uint32_t cp = 0;
         int extra = 0;
-        if (c < 0x80) cp = c;
-        else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, extra = 1;
-        else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, extra = 2;
-        else cp = c & 0x07, extra = 3;
+        if (c < 0x80)
+            cp = c;
+        else if ((c & 0xE0) == 0xC0)
+            cp = c & 0x1F, extra = 1;
+        else if ((c & 0xF0) == 0xE0)
+            cp = c & 0x0F, extra = 2;
+        else
+            cp = c & 0x07, extra = 3;
         ++i;
         for (int k = 0; k < extra && i < text.size(); ++k, ++i)
             cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
@@ -64,9 +68,12 @@ std::string Cp1255(const std::string& utf8) {
 #ifdef _WIN32
 static DWORD Protection(Access access) {
     switch (access) {
-    case Access::None: return PAGE_NOACCESS;
-    case Access::ReadOnly: return PAGE_READONLY;
-    default: return PAGE_READWRITE;
+    case Access::None:
+        return PAGE_NOACCESS;
+    case Access::ReadOnly:
+        return PAGE_READONLY;
+    default:
+        return PAGE_READWRITE;
     }
 }
 GuardedPages::GuardedPages(Access firstPage, Access secondPage) {
@@ -79,7 +86,9 @@ GuardedPages::GuardedPages(Access firstPage, Access secondPage) {
     VirtualProtect(base + pageSize, pageSize, Protection(secondPage), &old);
     VirtualProtect(base, pageSize, Protection(firstPage), &old);
 }
-GuardedPages::~GuardedPages() { VirtualFree(base, 0, MEM_RELEASE); }
+GuardedPages::~GuardedPages() {
+    VirtualFree(base, 0, MEM_RELEASE);
+}
 void GuardedPages::protectFirst(Access access) {
     DWORD old;
     VirtualProtect(base, pageSize, Protection(access), &old);
@@ -87,15 +96,18 @@ void GuardedPages::protectFirst(Access access) {
 #else
 static int Protection(Access access) {
     switch (access) {
-    case Access::None: return PROT_NONE;
-    case Access::ReadOnly: return PROT_READ;
-    default: return PROT_READ | PROT_WRITE;
+    case Access::None:
+        return PROT_NONE;
+    case Access::ReadOnly:
+        return PROT_READ;
+    default:
+        return PROT_READ | PROT_WRITE;
     }
 }
 GuardedPages::GuardedPages(Access firstPage, Access secondPage) {
     pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    void* mapped = mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped =
+        mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
         ADD_FAILURE() << "mmap failed";
         return;
@@ -107,7 +119,9 @@ GuardedPages::GuardedPages(Access firstPage, Access secondPage) {
 GuardedPages::~GuardedPages() {
     if (base) munmap(base, 2 * pageSize);
 }
-void GuardedPages::protectFirst(Access access) { mprotect(base, pageSize, Protection(access)); }
+void GuardedPages::protectFirst(Access access) {
+    mprotect(base, pageSize, Protection(access));
+}
 #endif
 
 TempDir::TempDir() {
@@ -127,7 +141,8 @@ std::string TempDir::file(const std::string& name) const {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
@@ -136,7 +151,9 @@ void WriteFixture(const std::string& path, const LexiconImage& image) {
     ASSERT_TRUE(WriteLexiconFile(image, path, error)) << error;
 }
 
-void ResetModule() { ResetModuleForTesting(); }
+void ResetModule() {
+    ResetModuleForTesting();
+}
 
 HostSession::HostSession(const std::string& lexiconPath) {
     InitInfo init{0x03000000};
@@ -169,9 +186,11 @@ Answer Check(SessionHandle session, int32_t mode, const WString& word, int32_t s
     answer.codeCount = result.codeCount;
     if (result.codeCount > 0 && result.textUsed > 0) {
         size_t pos = 0;
-        for (int32_t k = 0; k < result.codeCount && pos < static_cast<size_t>(result.textUsed); ++k) {
+        for (int32_t k = 0; k < result.codeCount && pos < static_cast<size_t>(result.textUsed);
+             ++k) {
             WString item;
-            while (pos < static_cast<size_t>(result.textUsed) && text[pos] != 0) item.push_back(text[pos++]);
+            while (pos < static_cast<size_t>(result.textUsed) && text[pos] != 0)
+                item.push_back(text[pos++]);
             ++pos;
             answer.texts.push_back(item);
             answer.codes.push_back(codes[static_cast<size_t>(k)]);
