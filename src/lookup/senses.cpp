@@ -1,6 +1,97 @@
-// Lookup engine: senses (work in progress).
+// The sense list: the senses of a word as a PackedList, one item per entry of its run that names
+// a sense, and the entry behind a sense's position in that list. The query's '-' bytes are
+// dropped first, as the keys drop theirs.
+#include <cstddef>
+#include <cstdint>
+
+#include "lexicon/lexicon.h"
 #include "lookup/lookup.h"
+
 namespace thes {
-int32_t ListSenses(const uint8_t*, uint8_t* list, int32_t, int32_t*) { list[0] = list[1] = 0; return 0; }
-int32_t ListedSenseEntry(const uint8_t*, int32_t, int32_t) { return -1; }
+namespace {
+
+// Longest possible key; a query longer than this once its '-' bytes are gone equals no entry.
+constexpr int kMaxKeyLength = kEntryTextSize;
+
+// Copies the query without its '-' bytes into key (kMaxKeyLength + 1 bytes). False when what
+// is left is too long to equal any key; key is then not usable.
+bool StripHyphens(const uint8_t* query, uint8_t* key) {
+    int length = 0;
+    for (const uint8_t* byte = query; *byte != 0; ++byte) {
+        if (*byte == '-') continue;
+        if (length == kMaxKeyLength) return false;
+        key[length++] = *byte;
+    }
+    key[length] = 0;
+    return true;
 }
+
+const uint8_t* EntryBytes(int32_t index) {
+    return lexiconTables.entries + static_cast<size_t>(index) * kEntrySize;
+}
+
+// True when entry index is shown in the sense list: its code is not the hidden one and its sense
+// word lies inside the entry table (0 meaning none).
+bool IsListedSense(int32_t index, uint16_t* senseWord) {
+    const uint8_t* entry = EntryBytes(index);
+    *senseWord = ReadU16(entry + kEntrySenseWordOffset);
+    if (entry[kEntryCodeOffset] == kHiddenSenseCode) return false;
+    return *senseWord != 0 && *senseWord < lexiconTables.entryTotal;
+}
+
+// Length of the text in a ReadEntryText buffer, which always holds a zero byte at its end.
+int32_t EntryTextLength(const uint8_t* text) {
+    int32_t length = 0;
+    while (length < kEntryTextBuffer - 1 && text[length] != 0) ++length;
+    return length;
+}
+
+} // namespace
+
+int32_t ListSenses(const uint8_t* query, uint8_t* list, int32_t capacity, int32_t* firstMatch) {
+    if (capacity >= 1) list[0] = 0;
+    if (capacity >= 2) list[1] = 0;
+    uint8_t key[kMaxKeyLength + 1];
+    if (!StripHyphens(query, key)) return 0;
+    const int32_t first = FindHeadword(key);
+    if (first < 0) return 0;
+    *firstMatch = first;
+
+    int64_t position = 0;
+    int32_t count = 0;
+    for (int32_t i = first; i < lexiconTables.entryTotal && CompareHeadword(key, i) == 0; ++i) {
+        uint16_t senseWord = 0;
+        if (!IsListedSense(i, &senseWord)) continue;
+        uint8_t text[kEntryTextBuffer];
+        ReadEntryText(senseWord, text);
+        const int32_t length = EntryTextLength(text);
+        // The item (code, text, zero byte) and the list's closing zero byte must fit; the list
+        // stops at the first item that does not, so positions stay those of the run's order.
+        if (position + length + 3 > capacity) break;
+        uint8_t* item = list + position;
+        item[0] = EntryBytes(i)[kEntryCodeOffset];
+        for (int32_t k = 0; k < length; ++k) item[1 + k] = text[k];
+        item[1 + length] = 0;
+        position += length + 2;
+        ++count;
+    }
+    if (capacity >= 1) list[position] = 0;
+    return count;
+}
+
+int32_t ListedSenseEntry(const uint8_t* query, int32_t firstMatch, int32_t senseIndex) {
+    if (firstMatch < 0 || senseIndex < 0) return -1;
+    uint8_t key[kMaxKeyLength + 1];
+    if (!StripHyphens(query, key)) return -1;
+    int32_t listed = 0;
+    for (int32_t i = firstMatch; i < lexiconTables.entryTotal && CompareHeadword(key, i) == 0;
+         ++i) {
+        uint16_t senseWord = 0;
+        if (!IsListedSense(i, &senseWord)) continue;
+        if (listed == senseIndex) return i;
+        ++listed;
+    }
+    return -1;
+}
+
+} // namespace thes
