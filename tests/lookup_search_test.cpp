@@ -1,0 +1,229 @@
+// Tests of the headword search: the one-pass key comparison against a plain reference built the
+// long way, and the binary search, which must reach every entry of every table size and give the
+// first entry of a run of equal keys.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lexicon/lexicon.h"
+#include "lexicon/writer.h"
+#include "lookup/lookup.h"
+#include "support/fixtures.h"
+
+namespace thes {
+namespace {
+
+// Writes the image, loads it as the process's lexicon, and unloads it when the test ends.
+struct LoadedLexicon {
+    explicit LoadedLexicon(const LexiconImage& image) {
+        const std::string path = dir.file("search.lex");
+        test::WriteFixture(path, image);
+        loaded = LoadLexicon(path.c_str());
+    }
+    ~LoadedLexicon() { UnloadLexicon(); }
+    LoadedLexicon(const LoadedLexicon&) = delete;
+    LoadedLexicon& operator=(const LoadedLexicon&) = delete;
+    test::TempDir dir;
+    bool loaded = false;
+};
+
+const uint8_t* Bytes(const std::string& text) {
+    return reinterpret_cast<const uint8_t*>(text.c_str());
+}
+
+LexiconImage ImageOf(const std::vector<std::string>& texts) {
+    LexiconImage image;
+    for (const std::string& text : texts) {
+        WriterEntry entry;
+        entry.text = text;
+        image.entries.push_back(entry);
+    }
+    return image;
+}
+
+// The comparison as the key is defined: unscramble the whole entry, squeeze out the '-' bytes of
+// its 24 text bytes, end the key there, then compare the two texts as unsigned bytes.
+int ReferenceCompare(const uint8_t* query, int32_t index) {
+    uint8_t key[kEntryTextBuffer];
+    ReadEntryText(index, key);
+    int kept = 0;
+    for (int i = 0; i < kEntryTextSize; ++i) {
+        if (key[i] != '-') key[kept++] = key[i];
+    }
+    key[kept] = 0;
+    for (int i = 0;; ++i) {
+        if (query[i] != key[i]) return query[i] < key[i] ? -1 : 1;
+        if (query[i] == 0) return 0;
+    }
+}
+
+TEST(CompareHeadword, WorkedExamples) {
+    const std::string full24(24, 'k');
+    LexiconImage image = ImageOf({"ab-cd", "abc", "ab", "\xE0\xE1", full24, "--x-", "-"});
+    image.entries[4].terminator = 'z'; // never part of the key
+    LoadedLexicon lexicon(image);
+    ASSERT_TRUE(lexicon.loaded);
+    struct Case {
+        std::string query;
+        int32_t index;
+        int expected;
+    };
+    const Case cases[] = {
+        {"abcd", 0, 0},
+        {"ab-cd", 0, 1},
+        {"abc", 0, -1},
+        {"ab", 1, -1},
+        {"abc", 2, 1},
+        {"abc", 1, 0},
+        {"zzz", 3, -1},
+        {"\xE0\xE1", 3, 0},
+        {"\x7F", 3, -1},
+        {"\xE0\xE1\x01", 3, 1},
+        {full24, 4, 0},
+        {full24 + "z", 4, 1},
+        {full24.substr(1), 4, -1},
+        {"x", 5, 0},
+        {"", 6, 0},
+        {"-", 6, 1},
+        {"", 0, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompareHeadword(Bytes(c.query), c.index), c.expected)
+            << "query '" << c.query << "' entry " << c.index;
+    }
+}
+
+// Random texts of every length up to 24 bytes, rich in '-', with non-zero terminators and bytes
+// on both sides of 0x80; queries made from the keys, their prefixes and extensions, their texts
+// with '-', and random strings.
+TEST(CompareHeadword, AgreesWithTheReference) {
+    std::mt19937 random(20261218);
+    const uint8_t alphabet[] = {'a', 'b', '-', '-', 0x01, 0x7F, 0x80, 0xE0, 0xFA, 0xFF};
+    auto randomText = [&](int length) {
+        std::string text;
+        for (int i = 0; i < length; ++i)
+            text.push_back(static_cast<char>(alphabet[random() % sizeof alphabet]));
+        return text;
+    };
+    LexiconImage image;
+    for (int i = 0; i < 600; ++i) {
+        WriterEntry entry;
+        entry.text = randomText(i % 25);
+        entry.terminator = static_cast<uint8_t>(1 + random() % 255);
+        image.entries.push_back(entry);
+    }
+    LoadedLexicon lexicon(image);
+    ASSERT_TRUE(lexicon.loaded);
+
+    for (int32_t index = 0; index < static_cast<int32_t>(image.entries.size()); ++index) {
+        const std::string& text = image.entries[static_cast<size_t>(index)].text;
+        std::string key;
+        for (char byte : text) {
+            if (byte != '-') key.push_back(byte);
+        }
+        ASSERT_EQ(CompareHeadword(Bytes(key), index), 0) << "entry " << index;
+        std::vector<std::string> queries = {
+            key, text, key + "a", key + "\xFF", randomText(5), randomText(24), randomText(30)};
+        if (!key.empty()) {
+            queries.push_back(key.substr(0, key.size() - 1));
+            std::string changed = key;
+            changed[random() % changed.size()] ^= 0x80;
+            queries.push_back(changed);
+        }
+        for (const std::string& query : queries) {
+            ASSERT_EQ(CompareHeadword(Bytes(query), index), ReferenceCompare(Bytes(query), index))
+                << "entry " << index << " text '" << text << "' query '" << query << "'";
+        }
+    }
+}
+
+// Key i of a table of distinct keys: four letters, in increasing order; every seventh is stored
+// with a '-' that the key leaves out.
+std::string KeyText(int32_t i) {
+    std::string text(4, 'a');
+    for (int p = 3; p >= 0; --p, i /= 26)
+        text[static_cast<size_t>(p)] = static_cast<char>('a' + i % 26);
+    return text;
+}
+std::string StoredText(int32_t i) {
+    std::string text = KeyText(i);
+    if (i % 7 == 3) text.insert(static_cast<size_t>(i % 5), "-");
+    return text;
+}
+
+// Builds a table of size entries whose distinct keys repeat in runs (all of length 1 when runs
+// is false), loads it, and checks every key, a query between each pair of neighbours, one before
+// the first key and one after the last.
+void CheckEverySearch(int32_t size, bool runs, std::mt19937& random) {
+    std::vector<int32_t> keyOf; // distinct key number of each entry
+    for (int32_t key = 0; static_cast<int32_t>(keyOf.size()) < size; ++key) {
+        const int32_t length = runs ? 1 + static_cast<int32_t>(random() % 4) : 1;
+        for (int32_t k = 0; k < length && static_cast<int32_t>(keyOf.size()) < size; ++k)
+            keyOf.push_back(key);
+    }
+    std::vector<std::string> texts;
+    for (int32_t key : keyOf) texts.push_back(StoredText(key));
+    LoadedLexicon lexicon(ImageOf(texts));
+    if (size == 0) {
+        ASSERT_EQ(lexiconTables.entryTotal, 0);
+    } else {
+        ASSERT_TRUE(lexicon.loaded);
+        ASSERT_EQ(lexiconTables.entryTotal, size);
+    }
+    for (int32_t i = 0; i < size; ++i) {
+        const bool firstOfRun =
+            i == 0 || keyOf[static_cast<size_t>(i - 1)] != keyOf[static_cast<size_t>(i)];
+        if (!firstOfRun) continue;
+        const std::string key = KeyText(keyOf[static_cast<size_t>(i)]);
+        ASSERT_EQ(FindHeadword(Bytes(key)), i) << "size " << size << " key " << key;
+        // Between this key and the next: longer than the key, and '0' sorts before every letter.
+        ASSERT_EQ(FindHeadword(Bytes(key + "0")), -1) << "size " << size << " after " << key;
+    }
+    ASSERT_EQ(FindHeadword(Bytes("")), -1) << "size " << size;
+    ASSERT_EQ(FindHeadword(Bytes("a")), -1) << "size " << size;
+    ASSERT_EQ(FindHeadword(Bytes("{")), -1) << "size " << size;
+}
+
+TEST(FindHeadword, FindsEveryEntryOfEverySmallTable) {
+    std::mt19937 random(1255);
+    for (int32_t size = 0; size <= 300; ++size) {
+        SCOPED_TRACE(size);
+        CheckEverySearch(size, false, random);
+        CheckEverySearch(size, true, random);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(FindHeadword, FindsEveryEntryOfLargeTables) {
+    std::mt19937 random(65536);
+    for (int32_t size : {1025, 1026, 40000, 65535, 65536}) {
+        SCOPED_TRACE(size);
+        CheckEverySearch(size, false, random);
+        if (HasFatalFailure()) return;
+    }
+    CheckEverySearch(40000, true, random);
+}
+
+// Entries whose keys equal the query only once their '-' bytes are gone are found; a query
+// holding '-' is compared as it stands and equals no key.
+TEST(FindHeadword, HyphensInKeysAndQueries) {
+    LoadedLexicon lexicon(ImageOf({"aa", "ab-cd", "a-bcd-", "abce", "b"}));
+    ASSERT_TRUE(lexicon.loaded);
+    EXPECT_EQ(FindHeadword(Bytes("abcd")), 1);
+    EXPECT_EQ(FindHeadword(Bytes("ab-cd")), -1);
+    EXPECT_EQ(FindHeadword(Bytes("abce")), 3);
+    EXPECT_EQ(FindHeadword(Bytes("b")), 4);
+}
+
+TEST(FindHeadword, NothingLoadedFindsNothing) {
+    UnloadLexicon();
+    ASSERT_EQ(lexiconTables.entryTotal, 0);
+    EXPECT_EQ(FindHeadword(Bytes("abc")), -1);
+    EXPECT_EQ(FindHeadword(Bytes("")), -1);
+}
+
+} // namespace
+} // namespace thes
