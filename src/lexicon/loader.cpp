@@ -1,8 +1,133 @@
-// Loading and unloading the process-wide lexicon tables (work in progress).
+// The process-wide lexicon: loads a lexicon file's four tables into heap blocks, releases them,
+// and gives the plain headword text of one entry. A file is taken only when it supplies every
+// byte its trailer announces; anything else fails and leaves nothing loaded or allocated.
+#include <cstring>
+#include <limits>
+
 #include "lexicon/lexicon.h"
+#include "platform/platform.h"
+
 namespace thes {
+
 LexiconTables lexiconTables = {};
-bool LoadLexicon(const char*) { return false; }
-void UnloadLexicon() {}
-void ReadEntryText(int32_t, uint8_t* buffer) { buffer[0] = 0; }
+
+namespace {
+
+// 64-bit positions on every platform, so files above 2 GiB are measured correctly.
+bool SeekTo(std::FILE* file, int64_t offset, int origin) {
+#ifdef _WIN32
+    return _fseeki64(file, offset, origin) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), origin) == 0;
+#endif
+}
+
+int64_t Position(std::FILE* file) {
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return static_cast<int64_t>(ftello(file));
+#endif
+}
+
+struct TableSpec {
+    int32_t LexiconTrailer::*total;
+    uint8_t* LexiconTables::*block;
+    int recordSize;
+};
+
+// The four tables in file order, which is also the order of allocation and reading.
+constexpr TableSpec kTables[] = {
+    {&LexiconTrailer::entryTotal, &LexiconTables::entries, kEntrySize},
+    {&LexiconTrailer::linkTotal, &LexiconTables::links, kLinkSize},
+    {&LexiconTrailer::noteTotal, &LexiconTables::notes, kNoteSize},
+    {&LexiconTrailer::styleTotal, &LexiconTables::styles, kStyleSize},
+};
+
+void ReleaseBlocks(LexiconTables& tables) {
+    for (const TableSpec& table : kTables) {
+        if (tables.*table.block != nullptr) platform::Release(tables.*table.block);
+        tables.*table.block = nullptr;
+    }
+}
+
+// Reads the trailer and the tables into tables, with every block allocated. On failure the
+// blocks allocated so far are left in tables for the caller to release.
+bool ReadTables(std::FILE* file, LexiconTables& tables) {
+    if (!SeekTo(file, 0, SEEK_END)) return false;
+    const int64_t fileSize = Position(file);
+    if (fileSize < kTrailerSize || !SeekTo(file, fileSize - kTrailerSize, SEEK_SET)) return false;
+    uint8_t trailerBytes[kTrailerSize];
+    if (std::fread(trailerBytes, 1, kTrailerSize, file) != kTrailerSize) return false;
+    const LexiconTrailer trailer = ReadTrailer(trailerBytes);
+
+    // Every total is below 2^31 and every record at most 35 bytes, so 64 bits cannot overflow.
+    int64_t needed = kTrailerSize;
+    for (const TableSpec& table : kTables) {
+        const int32_t total = trailer.*table.total;
+        if (total < 0) return false;
+        const int64_t bytes = static_cast<int64_t>(total) * table.recordSize;
+        if (static_cast<uint64_t>(bytes) > std::numeric_limits<size_t>::max()) return false;
+        needed += bytes;
+    }
+    if (needed > fileSize) return false;
+
+    tables.entryTotal = trailer.entryTotal;
+    tables.linkTotal = trailer.linkTotal;
+    tables.noteTotal = trailer.noteTotal;
+    tables.styleTotal = trailer.styleTotal;
+    for (const TableSpec& table : kTables) {
+        const auto bytes = static_cast<size_t>(trailer.*table.total) * table.recordSize;
+        tables.*table.block = static_cast<uint8_t*>(platform::Allocate(bytes));
+        if (tables.*table.block == nullptr) return false;
+    }
+
+    if (!SeekTo(file, 0, SEEK_SET)) return false;
+    for (const TableSpec& table : kTables) {
+        const auto count = static_cast<size_t>(trailer.*table.total);
+        if (count != 0 && std::fread(tables.*table.block, table.recordSize, count, file) != count) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool LoadLexicon(const char* path) {
+    if (lexiconTables.entryTotal > 0) return true;
+    std::FILE* file = platform::OpenForReading(path);
+    if (file == nullptr) return false;
+
+    // The tables are built aside and published only when complete, so a failure leaves
+    // lexiconTables as it was: not loaded.
+    LexiconTables tables = {};
+    const bool read = ReadTables(file, tables);
+    std::fclose(file);
+    if (!read) {
+        ReleaseBlocks(tables);
+        return false;
+    }
+    if (tables.entryTotal == 0) {
+        // A lexicon without entries is no lexicon: nothing stays allocated for it.
+        ReleaseBlocks(tables);
+    }
+    lexiconTables = tables;
+    return true;
+}
+
+void UnloadLexicon() {
+    if (lexiconTables.entryTotal == 0) return;
+    lexiconTables.entryTotal = 0;
+    ReleaseBlocks(lexiconTables);
+}
+
+void ReadEntryText(int32_t index, uint8_t* buffer) {
+    const uint8_t* entry = lexiconTables.entries + static_cast<size_t>(index) * kEntrySize;
+    std::memcpy(buffer, entry, kEntryTextSize);
+    buffer[kEntryTextSize] = entry[kEntryTerminatorOffset];
+    buffer[kEntryTextSize + 1] = 0;
+    UnscrambleText(buffer);
+}
+
 } // namespace thes
