@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,78 @@ Answer Check(SessionHandle session, int32_t mode, const WString& word, int32_t s
         }
     }
     return answer;
+}
+
+} // namespace thes::test
+
+namespace thes::test {
+
+static std::string KeyOf(const std::string& text) {
+    std::string key;
+    for (char c : text) {
+        if (c != '-') key.push_back(c);
+    }
+    return key;
+}
+
+LexiconImage BuildLexicon(const std::vector<FixtureSense>& senses,
+                          const std::vector<std::string>& notes,
+                          const std::vector<std::string>& styles) {
+    // One row per entry: the sense it comes from (or -1 for a word that is no headword).
+    struct Row {
+        std::string text;
+        int sense;
+    };
+    std::vector<Row> rows;
+    for (size_t s = 0; s < senses.size(); ++s) rows.push_back({senses[s].headword, int(s)});
+    auto known = [&](const std::string& text) {
+        for (const Row& row : rows) {
+            if (row.text == text) return true;
+        }
+        return false;
+    };
+    for (const FixtureSense& sense : senses) {
+        if (!known(sense.senseWord)) rows.push_back({sense.senseWord, -1});
+        for (const FixtureWord& word : sense.words) {
+            if (!known(word.text)) rows.push_back({word.text, -1});
+        }
+    }
+    auto unsignedLess = [](const std::string& x, const std::string& y) {
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                            [](char p, char q) { return uint8_t(p) < uint8_t(q); });
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& x, const Row& y) {
+        std::string kx = KeyOf(x.text), ky = KeyOf(y.text);
+        if (kx != ky) return unsignedLess(kx, ky);
+        return unsignedLess(x.text, y.text);
+    });
+    rows.insert(rows.begin(), Row{"", -1});
+    auto indexOf = [&](const std::string& text) {
+        for (size_t i = 1; i < rows.size(); ++i) {
+            if (rows[i].text == text) return static_cast<uint16_t>(i);
+        }
+        ADD_FAILURE() << "no entry " << text;
+        return uint16_t{0};
+    };
+    LexiconImage image;
+    for (const Row& row : rows) {
+        WriterEntry entry;
+        entry.text = row.text;
+        if (row.sense >= 0) {
+            const FixtureSense& sense = senses[static_cast<size_t>(row.sense)];
+            entry.code = sense.code;
+            entry.senseWord = indexOf(sense.senseWord);
+            entry.linkCount = static_cast<uint8_t>(sense.words.size());
+            entry.firstLink = static_cast<int32_t>(image.links.size());
+            for (const FixtureWord& word : sense.words) {
+                image.links.push_back({indexOf(word.text), word.relation, word.note, word.style});
+            }
+        }
+        image.entries.push_back(entry);
+    }
+    image.notes = notes;
+    image.styles = styles;
+    return image;
 }
 
 } // namespace thes::test

@@ -81,3 +81,26 @@ Answer Check(SessionHandle session, int32_t mode, const WString& word, int32_t s
              int32_t textCapacity = 4096, int32_t codeCapacity = 512);
 
 } // namespace thes::test
+
+namespace thes::test {
+
+// A lexicon described by its senses, in code page 1255 texts; BuildLexicon sorts the entries by
+// key, adds an entry for every listed word that is no headword, keeps entry 0 an empty text that
+// no sense names, and resolves the indices.
+struct FixtureWord {
+    std::string text;
+    uint8_t relation = 128;
+    uint8_t note = 0;  // 1-based index into the notes
+    uint8_t style = 0; // 1-based index into the styles
+};
+struct FixtureSense {
+    std::string headword;
+    uint8_t code = 0;
+    std::string senseWord;
+    std::vector<FixtureWord> words;
+};
+LexiconImage BuildLexicon(const std::vector<FixtureSense>& senses,
+                          const std::vector<std::string>& notes = {},
+                          const std::vector<std::string>& styles = {});
+
+} // namespace thes::test
