@@ -75,7 +75,7 @@ uint8_t ClassifyStyle(const uint8_t* styleRecord, uint8_t relation) {
 int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int32_t capacity) {
     const LexiconTables& tables = lexiconTables;
     const int64_t sense = static_cast<int64_t>(firstMatch) + senseOffset;
-    if (firstMatch < 0 || senseOffset < 0 || sense >= tables.entryTotal) return 0;
+    if (sense < 0 || sense >= tables.entryTotal) return 0;
     const uint8_t* entry = tables.entries + static_cast<size_t>(sense) * kEntrySize;
 
     const int linkCount = entry[kEntryLinkCountOffset];
