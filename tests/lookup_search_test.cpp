@@ -73,7 +73,7 @@ TEST(CompareHeadword, WorkedExamples) {
     };
     const Case cases[] = {
         {"abcd", 0, 0},
-        {"ab-cd", 0, 1},
+        {"ab-cd", 0, -1},
         {"abc", 0, -1},
         {"ab", 1, -1},
         {"abc", 2, 1},
