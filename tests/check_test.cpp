@@ -154,7 +154,7 @@ TEST_F(Check, NotFoundAndWordRules) {
 TEST_F(Check, StatusesInTheOrderOfTheTests) {
     GuardedPages unreadable(Access::None, Access::None);
     void* bad = unreadable.first();
-    ThesUnit text[8];
+    ThesUnit text[16];
     uint32_t codes[8];
     const WString word = W(u"dog");
     const WString empty;
@@ -207,7 +207,7 @@ TEST_F(Check, StatusesInTheOrderOfTheTests) {
     };
     for (const Case& c : cases) {
         QueryRecord query{c.word, c.pointerList, c.wordLength, c.pointerCount, 0};
-        ResultRecord result{c.textBuffer, c.codeArray, 0, 8, 8, 0, -7, -7};
+        ResultRecord result{c.textBuffer, c.codeArray, 0, 16, 8, 0, -7, -7};
         StatusCode status = ThesaurusCheck(c.session, c.mode, c.query ? &query : nullptr,
                                            c.result ? &result : nullptr);
         EXPECT_EQ(status, c.status) << c.what;
