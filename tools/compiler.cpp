@@ -1,0 +1,296 @@
+// The lexicon compiler: checks every text against the width of its record, lays out the entry
+// table in the engine's search order, resolves listed words to entries, and numbers notes and
+// styles. Every limit of the file format is checked here, so the writer is never handed
+// anything it would have to cut.
+#include "compiler.h"
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "labels.h"
+#include "text.h"
+
+namespace thes::tools {
+namespace {
+
+std::string Quoted(std::string_view bytes) {
+    return "'" + Cp1255ToUtf8(bytes) + "'";
+}
+
+std::string Place(const SourceLexicon& lexicon, const Location& at) {
+    std::string file = at.file < lexicon.files.size() ? lexicon.files[at.file] : "?";
+    return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+}
+
+struct Reporter {
+    std::vector<Diagnostic>& diagnostics;
+    void operator()(const Location& at, Problem problem, ModelRef ref, std::string message,
+                    bool warning = false) {
+        Diagnostic diagnostic;
+        diagnostic.at = at;
+        diagnostic.problem = problem;
+        diagnostic.ref = ref;
+        diagnostic.message = std::move(message);
+        diagnostic.warning = warning;
+        diagnostics.push_back(std::move(diagnostic));
+    }
+};
+
+void CheckLength(Reporter& report, const SourceText& text, size_t limit, const char* what,
+                 ModelRef ref) {
+    if (text.bytes.size() <= limit) return;
+    report(text.at, Problem::TooLong, ref,
+           std::string(what) + " " + Quoted(text.bytes) + " has " +
+               std::to_string(text.bytes.size()) + " bytes in code page 1255; a " + what +
+               " holds at most " + std::to_string(limit));
+}
+
+// The checks that need no layout: widths, counts per sense, senses per headword.
+void CheckTexts(const SourceLexicon& lexicon, Reporter& report) {
+    for (size_t h = 0; h < lexicon.headwords.size(); ++h) {
+        const SourceHeadword& headword = lexicon.headwords[h];
+        const auto hi = static_cast<int32_t>(h);
+        CheckLength(report, headword.text, kMaxTextBytes, "headword", {hi, -1, -1, Part::Headword});
+        if (headword.senses.empty()) {
+            report(headword.at, Problem::NoSenses, {hi, -1, -1, Part::Headword},
+                   "headword " + Quoted(headword.text.bytes) + " has no senses");
+        }
+        for (size_t s = 0; s < headword.senses.size(); ++s) {
+            const SourceSense& sense = headword.senses[s];
+            const auto si = static_cast<int32_t>(s);
+            if (sense.hasWord) {
+                CheckLength(report, sense.word, kMaxTextBytes, "word",
+                            {hi, si, -1, Part::SenseWord});
+            }
+            if (sense.wordsWithheld && !sense.words.empty()) {
+                report(sense.words.front().at, Problem::WordsWithheld, {hi, si, 0, Part::Word},
+                       "a sense marked [words: none] cannot list words");
+            }
+            if (sense.words.size() > kMaxWordsPerSense) {
+                report(sense.words[kMaxWordsPerSense].at, Problem::TooManyWords,
+                       {hi, si, static_cast<int32_t>(kMaxWordsPerSense), Part::Word},
+                       "sense has " + std::to_string(sense.words.size()) +
+                           " words; the engine lists at most " + std::to_string(kMaxWordsPerSense) +
+                           " words of a sense");
+            }
+            for (size_t w = 0; w < sense.words.size(); ++w) {
+                const SourceWord& word = sense.words[w];
+                const auto wi = static_cast<int32_t>(w);
+                CheckLength(report, word.text, kMaxTextBytes, "word", {hi, si, wi, Part::Word});
+                if (word.hasNote) {
+                    CheckLength(report, word.note, kMaxNoteBytes, "note", {hi, si, wi, Part::Note});
+                }
+                if (word.hasStyle) {
+                    CheckLength(report, word.style, kMaxStyleBytes, "style",
+                                {hi, si, wi, Part::Style});
+                }
+            }
+        }
+    }
+}
+
+// One entry to be laid out: a sense of a headword, or a listed word that is no headword.
+struct Planned {
+    std::string_view text;
+    std::string key;
+    int32_t headword; // -1 for a listed word's entry
+    int32_t sense;
+};
+
+// Numbers the distinct texts of a note or style table by first use.
+struct TextTable {
+    std::unordered_map<std::string_view, uint8_t> index;
+    std::vector<std::string>* records;
+    bool full = false;
+};
+
+uint8_t TableIndex(TextTable& table, const SourceText& text, Reporter& report, Problem problem,
+                   ModelRef ref, const char* what) {
+    auto found = table.index.find(text.bytes);
+    if (found != table.index.end()) return found->second;
+    if (table.records->size() >= kMaxTableTexts) {
+        report(text.at, problem, ref,
+               std::string("the lexicon has more than ") + std::to_string(kMaxTableTexts) +
+                   " different " + what + "s; a word's " + what + " index names at most " +
+                   std::to_string(kMaxTableTexts));
+        return 0;
+    }
+    table.records->push_back(text.bytes);
+    const auto index = static_cast<uint8_t>(table.records->size());
+    table.index.emplace(text.bytes, index);
+    return index;
+}
+
+} // namespace
+
+bool CompileLexicon(const SourceLexicon& lexicon, LexiconImage& image,
+                    std::vector<Diagnostic>& diagnostics) {
+    std::vector<Diagnostic> found;
+    Reporter report{found};
+    CheckTexts(lexicon, report);
+
+    // Headwords by text (a second one is an error) and by key (a second one is a warning).
+    std::unordered_map<std::string_view, int32_t> headwordByText;
+    std::unordered_map<std::string, int32_t> headwordByKey;
+    std::vector<bool> laidOut(lexicon.headwords.size(), false);
+    for (size_t h = 0; h < lexicon.headwords.size(); ++h) {
+        const SourceHeadword& headword = lexicon.headwords[h];
+        const auto hi = static_cast<int32_t>(h);
+        auto [at, inserted] = headwordByText.emplace(headword.text.bytes, hi);
+        if (!inserted) {
+            const SourceHeadword& first = lexicon.headwords[static_cast<size_t>(at->second)];
+            report(headword.at, Problem::Duplicate, {hi, -1, -1, Part::Headword},
+                   "headword " + Quoted(headword.text.bytes) + " is given again (first at " +
+                       Place(lexicon, first.at) + "); give all its senses under one headword");
+            continue;
+        }
+        laidOut[h] = true;
+        auto [same, fresh] = headwordByKey.emplace(HeadwordKey(headword.text.bytes), hi);
+        if (!fresh) {
+            const SourceHeadword& first = lexicon.headwords[static_cast<size_t>(same->second)];
+            report(headword.at, Problem::SharedKey, {hi, -1, -1, Part::Headword},
+                   "headword " + Quoted(headword.text.bytes) + " differs from " +
+                       Quoted(first.text.bytes) + " (" + Place(lexicon, first.at) +
+                       ") only in '-'; lookups cannot tell them apart and list the senses of both",
+                   true);
+        }
+    }
+
+    // The entries: every sense of every headword, and every listed word that is no headword.
+    std::vector<Planned> planned;
+    std::unordered_map<std::string_view, bool> listedOnly;
+    auto listWord = [&](const std::string& text) {
+        if (headwordByText.count(text) == 0 && listedOnly.emplace(text, true).second) {
+            planned.push_back({text, HeadwordKey(text), -1, -1});
+        }
+    };
+    for (size_t h = 0; h < lexicon.headwords.size(); ++h) {
+        if (!laidOut[h]) continue;
+        const SourceHeadword& headword = lexicon.headwords[h];
+        for (size_t s = 0; s < headword.senses.size(); ++s) {
+            planned.push_back({headword.text.bytes, HeadwordKey(headword.text.bytes),
+                               static_cast<int32_t>(h), static_cast<int32_t>(s)});
+        }
+    }
+    for (size_t h = 0; h < lexicon.headwords.size(); ++h) {
+        if (!laidOut[h]) continue;
+        for (const SourceSense& sense : lexicon.headwords[h].senses) {
+            if (sense.hasWord) listWord(sense.word.bytes);
+            for (const SourceWord& word : sense.words) listWord(word.text.bytes);
+        }
+    }
+    // Key, then text, then source order. Listed words' texts are unique and no headword's, so
+    // only a headword's own senses ever tie on the text, and they keep their order.
+    std::sort(planned.begin(), planned.end(), [](const Planned& a, const Planned& b) {
+        if (int order = CompareBytes(a.key, b.key)) return order < 0;
+        if (int order = CompareBytes(a.text, b.text)) return order < 0;
+        if (a.headword != b.headword) return a.headword < b.headword;
+        return a.sense < b.sense;
+    });
+
+    // Entry 0 names nothing, so a sense word, which must not be 0, never has to be it; every
+    // text is found at its first entry from 1 on.
+    std::unordered_map<std::string_view, int32_t> entryOf;
+    for (size_t i = 0; i < planned.size(); ++i) {
+        entryOf.emplace(planned[i].text, static_cast<int32_t>(i + 1));
+    }
+    if (planned.size() + 1 > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        report(Location{}, Problem::BeyondLink, {}, "too many entries for one lexicon file");
+    }
+
+    LexiconImage out;
+    out.entries.reserve(planned.size() + 1);
+    WriterEntry none;
+    none.code = kHiddenClass;
+    out.entries.push_back(none);
+    TextTable notes{{}, &out.notes};
+    TextTable styles{{}, &out.styles};
+    auto linkTo = [&](const SourceText& text, ModelRef ref, const char* what) -> uint16_t {
+        const int32_t entry = entryOf.at(text.bytes);
+        if (entry > kMaxLinkedEntry) {
+            report(text.at, Problem::BeyondLink, ref,
+                   std::string(what) + " " + Quoted(text.bytes) + " is entry " +
+                       std::to_string(entry) + " of this lexicon; a " + what +
+                       " can only name entries up to " + std::to_string(kMaxLinkedEntry));
+            return 0;
+        }
+        return static_cast<uint16_t>(entry);
+    };
+
+    size_t runStart = 0;
+    size_t runBytes = 1;
+    bool runReported = false;
+    for (size_t i = 0; i < planned.size(); ++i) {
+        const Planned& plan = planned[i];
+        if (i == 0 || plan.key != planned[runStart].key) {
+            runStart = i;
+            runBytes = 1;
+            runReported = false;
+        }
+        WriterEntry entry;
+        entry.text = std::string(plan.text);
+        if (plan.headword < 0) {
+            entry.code = kHiddenClass;
+            out.entries.push_back(std::move(entry));
+            continue;
+        }
+        const auto& headword = lexicon.headwords[static_cast<size_t>(plan.headword)];
+        const SourceSense& sense = headword.senses[static_cast<size_t>(plan.sense)];
+        const ModelRef senseRef{plan.headword, plan.sense, -1, Part::SenseWord};
+        entry.code = sense.code;
+        if (sense.hasWord) entry.senseWord = linkTo(sense.word, senseRef, "sense word");
+        if (sense.hasWord && sense.code != kHiddenClass) {
+            runBytes += sense.word.bytes.size() + 2;
+            if (runBytes > kSenseListBytes && !runReported) {
+                runReported = true;
+                report(sense.at, Problem::SenseListFull,
+                       {plan.headword, plan.sense, -1, Part::Sense},
+                       "the senses of " + Quoted(plan.key) + " need " + std::to_string(runBytes) +
+                           " bytes or more in the engine's sense list, which holds " +
+                           std::to_string(kSenseListBytes) +
+                           " (each sense takes its word's length and 2)");
+            }
+        }
+        if (sense.wordsWithheld) {
+            entry.linkCount = kWithheldLinkCount;
+        } else if (!sense.words.empty()) {
+            entry.linkCount = static_cast<uint8_t>(std::min(sense.words.size(), size_t{255}));
+            entry.firstLink = static_cast<int32_t>(out.links.size());
+            for (size_t w = 0; w < sense.words.size(); ++w) {
+                const SourceWord& word = sense.words[w];
+                const ModelRef ref{plan.headword, plan.sense, static_cast<int32_t>(w), Part::Word};
+                WriterLink link;
+                link.target = linkTo(word.text, ref, "word");
+                link.relation = word.relation;
+                if (word.hasNote) {
+                    link.note = TableIndex(notes, word.note, report, Problem::TooManyNotes,
+                                           {ref.headword, ref.sense, ref.word, Part::Note}, "note");
+                }
+                if (word.hasStyle) {
+                    link.style =
+                        TableIndex(styles, word.style, report, Problem::TooManyStyles,
+                                   {ref.headword, ref.sense, ref.word, Part::Style}, "style");
+                }
+                out.links.push_back(link);
+            }
+        }
+        out.entries.push_back(std::move(entry));
+    }
+    // The engine never reads the last record of the note and style tables.
+    if (!out.notes.empty()) out.notes.emplace_back();
+    if (!out.styles.empty()) out.styles.emplace_back();
+
+    std::stable_sort(found.begin(), found.end(), [](const Diagnostic& a, const Diagnostic& b) {
+        if (a.at.file != b.at.file) return a.at.file < b.at.file;
+        if (a.at.line != b.at.line) return a.at.line < b.at.line;
+        return a.at.column < b.at.column;
+    });
+    const bool ok = !HasErrors(found);
+    diagnostics.insert(diagnostics.end(), found.begin(), found.end());
+    if (ok) image = std::move(out);
+    return ok;
+}
+
+} // namespace thes::tools

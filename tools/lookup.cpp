@@ -1,0 +1,361 @@
+// thes lookup: drives the engine as a host does (version, session, open, lookups, display texts,
+// close, end of session) and prints what it answers. Every status the engine returns becomes a
+// message; a result buffer that is too small is retried with bigger ones.
+#include "lookup.h"
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "labels.h"
+#include "text.h"
+#include "thesaurus.h"
+
+namespace thes::tools {
+namespace {
+
+using Units = std::vector<ThesUnit>;
+
+constexpr int32_t kFirstTextCapacity = 2048;
+constexpr int32_t kFirstCodeCapacity = 128;
+constexpr int32_t kLastTextCapacity = 1 << 22;
+constexpr int32_t kMaxWordLength = 65535; // the longest length a host may state
+
+struct StatusName {
+    StatusCode status;
+    std::string_view name;
+};
+constexpr StatusName kStatusNames[] = {
+    {StatusOk, "ok"},
+    {StatusOutOfMemory, "out of memory"},
+    {StatusModuleError, "module error"},
+    {StatusLexiconError, "lexicon error"},
+    {StatusNotSupported, "not supported"},
+    {StatusBufferTooSmall, "buffer too small"},
+    {StatusNotFound, "not found"},
+    {StatusNoSynonyms, "no synonyms"},
+    {StatusInvalidSession, "invalid session"},
+    {StatusInvalidLexicon, "invalid lexicon"},
+    {StatusBadEntry, "bad entry"},
+    {StatusBadLanguage, "bad language"},
+};
+
+std::string DescribeStatus(StatusCode status) {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(status));
+    for (const StatusName& known : kStatusNames) {
+        if (known.status == status)
+            return std::string(number) + " (" + std::string(known.name) + ")";
+    }
+    return number;
+}
+
+Units ToUnits(const std::u16string& text) {
+    Units units(text.begin(), text.end());
+    units.push_back(0);
+    return units;
+}
+
+std::string FromUnits(const ThesUnit* text, size_t length) {
+    std::u16string wide(text, text + length);
+    return Utf16ToUtf8(wide);
+}
+
+// The display text of a code, copied at once: the engine reuses its buffer on the next call.
+std::string Label(uint32_t code) {
+    const ThesUnit* text = ThesaurusGetString(0, static_cast<int32_t>(code));
+    size_t length = 0;
+    while (text[length] != 0) ++length;
+    return FromUnits(text, length);
+}
+
+struct Item {
+    std::string text;
+    uint32_t code = 0;
+};
+
+struct Answer {
+    StatusCode status = StatusOk;
+    bool refusedWord = false; // the engine refused the word before it looked it up
+    std::vector<Item> items;
+};
+
+// One ThesaurusCheck call, repeated with bigger buffers while they are too small.
+Answer Ask(SessionHandle session, int32_t mode, const Units& word, int32_t senseIndex) {
+    static const int anyReadable = 0;
+    const void* const pointers[1] = {&anyReadable};
+    QueryRecord query{};
+    query.word = word.data();
+    query.pointerList = pointers;
+    query.wordLength = static_cast<int32_t>(std::min<size_t>(word.size() - 1, kMaxWordLength));
+    query.pointerCount = 1;
+    query.senseIndex = senseIndex;
+    int32_t textCapacity = kFirstTextCapacity;
+    int32_t codeCapacity = kFirstCodeCapacity;
+    while (true) {
+        Units text(static_cast<size_t>(textCapacity));
+        std::vector<uint32_t> codes(static_cast<size_t>(codeCapacity));
+        ResultRecord result{};
+        result.textBuffer = text.data();
+        result.codeArray = codes.data();
+        result.textCapacity = textCapacity;
+        result.codeCapacity = codeCapacity;
+        // The engine leaves the counts alone when it refuses the query before the lookup.
+        result.codeCount = -1;
+        result.textUsed = -1;
+        Answer answer;
+        answer.status = ThesaurusCheck(session, mode, &query, &result);
+        if (answer.status == StatusBufferTooSmall && result.codeCount < 0) {
+            answer.refusedWord = true;
+            return answer;
+        }
+        if (answer.status == StatusBufferTooSmall && textCapacity < kLastTextCapacity) {
+            textCapacity *= 2;
+            codeCapacity *= 2;
+            continue;
+        }
+        if (answer.status == StatusOk) {
+            size_t at = 0;
+            for (int32_t k = 0; k < result.codeCount; ++k) {
+                size_t length = 0;
+                while (at + length < text.size() && text[at + length] != 0) ++length;
+                answer.items.push_back({FromUnits(text.data() + at, length), codes[size_t(k)]});
+                at += length + 1;
+            }
+        }
+        return answer;
+    }
+}
+
+// Why the engine gave no answer for a word, as a message; empty for an answer.
+std::string Failure(const Answer& answer, const std::string& word, const std::u16string& wide) {
+    switch (answer.status) {
+    case StatusOk:
+        return {};
+    case StatusBadEntry:
+        return "nothing is left of '" + word + "' once its points and marks are dropped";
+    case StatusOutOfMemory:
+        return "the engine ran out of memory looking up '" + word + "'";
+    case StatusBufferTooSmall:
+        if (answer.refusedWord) {
+            if (wide.empty()) return "empty word";
+            return "'" + word + "' is made only of digits, which lookups drop";
+        }
+        return "the answer for '" + word + "' does not fit in " +
+               std::to_string(kLastTextCapacity) + " characters";
+    default:
+        return "the engine answered '" + word + "' with status " + DescribeStatus(answer.status);
+    }
+}
+
+struct WordResult {
+    enum Kind { Found, NotFound, Error } kind = Found;
+    std::string message;
+    struct Sense {
+        Item sense;
+        bool noSynonyms = false;
+        std::vector<Item> words;
+    };
+    std::vector<Sense> senses;
+};
+
+WordResult LookUp(SessionHandle session, const std::string& word) {
+    WordResult result;
+    std::u16string wide;
+    if (!Utf8ToUtf16(word, wide)) {
+        result.kind = WordResult::Error;
+        result.message = "'" + word + "' is not valid UTF-8";
+        return result;
+    }
+    const Units units = ToUnits(wide);
+    const Answer senses = Ask(session, LookupSenses, units, 0);
+    if (senses.status == StatusNotFound) {
+        result.kind = WordResult::NotFound;
+        result.message = "not found: " + word;
+        return result;
+    }
+    if (senses.status != StatusOk) {
+        result.kind = WordResult::Error;
+        result.message = Failure(senses, word, wide);
+        return result;
+    }
+    for (size_t k = 0; k < senses.items.size(); ++k) {
+        WordResult::Sense sense;
+        sense.sense = senses.items[k];
+        const Answer words = Ask(session, LookupSynonyms, units, static_cast<int32_t>(k));
+        if (words.status == StatusNoSynonyms) {
+            sense.noSynonyms = true;
+        } else if (words.status != StatusOk) {
+            result.kind = WordResult::Error;
+            result.message = Failure(words, word, wide) + " (sense " + std::to_string(k + 1) + ")";
+            return result;
+        } else {
+            sense.words = words.items;
+        }
+        result.senses.push_back(std::move(sense));
+    }
+    return result;
+}
+
+std::string Labelled(const Item& item) {
+    std::string label = Label(item.code);
+    return label.empty() ? item.text : item.text + " (" + label + ")";
+}
+
+void PrintText(std::FILE* out, const std::string& word, const WordResult& result) {
+    std::fprintf(out, "%s\n", word.c_str());
+    for (size_t k = 0; k < result.senses.size(); ++k) {
+        const WordResult::Sense& sense = result.senses[k];
+        std::fprintf(out, "  %zu. %s\n", k + 1, Labelled(sense.sense).c_str());
+        bool any = false;
+        for (const Item& item : sense.words) {
+            // An empty item is the placeholder of a sense without words, or a single word that
+            // only repeats the sense.
+            if (item.text.empty()) continue;
+            std::fprintf(out, "     %s\n", Labelled(item).c_str());
+            any = true;
+        }
+        if (!any) std::fprintf(out, "     (no words)\n");
+    }
+}
+
+nlohmann::json ItemJson(const Item& item) {
+    return {{"text", item.text}, {"code", item.code}, {"label", Label(item.code)}};
+}
+
+nlohmann::json ResultJson(const std::string& word, const WordResult& result) {
+    nlohmann::json json{{"word", word}};
+    if (result.kind == WordResult::NotFound) {
+        json["status"] = "not found";
+        return json;
+    }
+    if (result.kind == WordResult::Error) {
+        json["status"] = "error";
+        json["message"] = result.message;
+        return json;
+    }
+    json["status"] = "found";
+    nlohmann::json senses = nlohmann::json::array();
+    for (const WordResult::Sense& sense : result.senses) {
+        nlohmann::json entry = ItemJson(sense.sense);
+        nlohmann::json words = nlohmann::json::array();
+        for (const Item& item : sense.words) words.push_back(ItemJson(item));
+        entry["words"] = std::move(words);
+        entry["wordsStatus"] = sense.noSynonyms ? "no synonyms" : "ok";
+        senses.push_back(std::move(entry));
+    }
+    json["senses"] = std::move(senses);
+    return json;
+}
+
+// Says as well as it can why the engine would not open the lexicon.
+std::string OpenFailure(StatusCode status, const std::string& path) {
+    if (status == StatusLexiconError) {
+        return "the engine cannot open a lexicon by the path '" + path +
+               "': it refuses paths holding * ? < > ! \" or a control character, and "
+               "characters code page 1255 cannot represent";
+    }
+    if (status == StatusModuleError) {
+        return "cannot load '" + path + "': not a lexicon file the engine can read";
+    }
+    return "the engine would not open '" + path + "': status " + DescribeStatus(status);
+}
+
+} // namespace
+
+int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
+    std::error_code failure;
+    if (!std::filesystem::exists(options.lexicon, failure)) {
+        std::fprintf(err, "thes lookup: no lexicon at '%s'\n", options.lexicon.c_str());
+        return 2;
+    }
+    VersionInfo version{};
+    StatusCode status = ThesaurusVersion(&version);
+    if (status != StatusOk || (version.interfaceVersion >> 24) != 3) {
+        std::fprintf(err,
+                     "thes lookup: the engine reports interface version 0x%08X (status %s); "
+                     "this tool speaks version 3\n",
+                     static_cast<unsigned>(version.interfaceVersion),
+                     DescribeStatus(status).c_str());
+        return 2;
+    }
+    SessionHandle session = nullptr;
+    InitInfo init{version.interfaceVersion};
+    status = ThesaurusInit(&session, &init);
+    if (status != StatusOk) {
+        std::fprintf(err, "thes lookup: the engine would not start a session: status %s\n",
+                     DescribeStatus(status).c_str());
+        return 2;
+    }
+    std::u16string widePath;
+    Utf8ToUtf16(options.lexicon, widePath);
+    const Units path = ToUnits(widePath);
+    LexiconRequest request{};
+    request.path = path.data();
+    request.kind = 4;
+    request.language = 1037;
+    LexiconInfo info{};
+    status = ThesaurusOpenLex(session, &request, &info);
+    if (status != StatusOk) {
+        std::fprintf(err, "thes lookup: %s\n", OpenFailure(status, options.lexicon).c_str());
+        ThesaurusTerminate(session, 0);
+        return 2;
+    }
+
+    bool anyNotFound = false;
+    bool anyError = false;
+    nlohmann::json all = nlohmann::json::array();
+    auto handle = [&](const std::string& word) {
+        const WordResult result = LookUp(session, word);
+        if (result.kind == WordResult::NotFound) anyNotFound = true;
+        if (result.kind == WordResult::Error) {
+            anyError = true;
+            std::fprintf(err, "thes lookup: %s\n", result.message.c_str());
+        }
+        if (options.json) {
+            all.push_back(ResultJson(word, result));
+            return;
+        }
+        if (result.kind == WordResult::Found) PrintText(out, word, result);
+        if (result.kind == WordResult::NotFound) std::fprintf(out, "%s\n", result.message.c_str());
+        std::fflush(out);
+    };
+    if (!options.words.empty()) {
+        for (const std::string& word : options.words) handle(word);
+    } else {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            std::string_view word = line;
+            while (!word.empty() &&
+                   (word.back() == '\r' || word.back() == ' ' || word.back() == '\t')) {
+                word.remove_suffix(1);
+            }
+            while (!word.empty() && (word.front() == ' ' || word.front() == '\t')) {
+                word.remove_prefix(1);
+            }
+            if (!word.empty()) handle(std::string(word));
+        }
+    }
+    if (options.json)
+        std::fprintf(out, "%s\n",
+                     all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+
+    status = ThesaurusCloseLex(session, info.lexicon, 0);
+    if (status != StatusOk) {
+        std::fprintf(err, "thes lookup: closing the lexicon: status %s\n",
+                     DescribeStatus(status).c_str());
+        anyError = true;
+    }
+    status = ThesaurusTerminate(session, 0);
+    if (status != StatusOk) {
+        std::fprintf(err, "thes lookup: ending the session: status %s\n",
+                     DescribeStatus(status).c_str());
+        anyError = true;
+    }
+    if (anyError) return 2;
+    return anyNotFound ? 1 : 0;
+}
+
+} // namespace thes::tools

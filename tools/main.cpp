@@ -1,0 +1,301 @@
+// The thes command: looks words up through the engine, compiles lexicon sources into lexicon
+// files, dumps lexicon files back to source, and converts from and to MyThes data. Exit codes:
+// 0 found or done, 1 not found, 2 error.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "compiler.h"
+#include "dump.h"
+#include "lookup.h"
+#include "mythes.h"
+#include "source.h"
+#include "text.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace thes::tools;
+namespace fs = std::filesystem;
+
+constexpr int kExitDone = 0;
+constexpr int kExitError = 2;
+constexpr size_t kMaxShownErrors = 100;
+
+// Where the bundled lexicon lies relative to the thes executable, in build and install trees.
+constexpr const char* kBundledLexicon = "../share/thesaurus/hebrew.thes";
+
+fs::path ExecutableDirectory(const char* argv0) {
+    std::error_code failure;
+#ifdef _WIN32
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return fs::path(buffer).parent_path();
+#else
+    fs::path self = fs::read_symlink("/proc/self/exe", failure);
+    if (!failure) return self.parent_path();
+#endif
+    return fs::absolute(fs::path(argv0), failure).parent_path();
+}
+
+std::string BundledLexicon(const char* argv0) {
+    std::error_code failure;
+    const fs::path path =
+        fs::weakly_canonical(ExecutableDirectory(argv0) / kBundledLexicon, failure);
+    return (failure ? ExecutableDirectory(argv0) / kBundledLexicon : path).string();
+}
+
+void PrintDiagnostics(const char* command, const SourceLexicon& lexicon,
+                      const std::vector<Diagnostic>& diagnostics) {
+    size_t errors = 0;
+    for (const Diagnostic& diagnostic : diagnostics) {
+        if (!diagnostic.warning && ++errors > kMaxShownErrors) continue;
+        std::fprintf(stderr, "%s\n", FormatDiagnostic(lexicon, diagnostic).c_str());
+    }
+    if (errors > kMaxShownErrors) {
+        std::fprintf(stderr, "thes %s: %zu more errors not shown\n", command,
+                     errors - kMaxShownErrors);
+    }
+}
+
+int Compile(const std::vector<std::string>& sources, const std::string& output) {
+    SourceLexicon lexicon;
+    std::vector<Diagnostic> diagnostics;
+    for (const std::string& path : sources) {
+        std::string text;
+        std::string error;
+        if (!ReadWholeFile(path, text, error)) {
+            std::fprintf(stderr, "thes compile: %s\n", error.c_str());
+            return kExitError;
+        }
+        ParseSource(text, path, lexicon, diagnostics);
+    }
+    thes::LexiconImage image;
+    const bool parsed = !HasErrors(diagnostics);
+    // A source that does not parse is not laid out: its model is incomplete.
+    const bool compiled = parsed && CompileLexicon(lexicon, image, diagnostics);
+    PrintDiagnostics("compile", lexicon, diagnostics);
+    if (!compiled) {
+        std::fprintf(stderr, "thes compile: %s not written\n", output.c_str());
+        return kExitError;
+    }
+    std::string error;
+    if (!thes::WriteLexiconFile(image, output, error)) {
+        std::fprintf(stderr, "thes compile: %s\n", error.c_str());
+        return kExitError;
+    }
+    return kExitDone;
+}
+
+bool LoadLexiconFile(const char* command, const std::string& path, LexiconFile& file) {
+    std::string bytes;
+    std::string error;
+    if (!ReadWholeFile(path, bytes, error) ||
+        !ReadLexiconFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), file, error)) {
+        std::fprintf(stderr, "thes %s: %s: %s\n", command, path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteOutput(const char* command, const std::string& path, const std::string& text) {
+    if (path.empty() || path == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0;
+    }
+    std::string error;
+    if (!WriteFileAtomically(path, text, error)) {
+        std::fprintf(stderr, "thes %s: %s\n", command, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int Dump(const std::string& path, const std::string& output) {
+    LexiconFile file;
+    if (!LoadLexiconFile("dump", path, file)) return kExitError;
+    const std::string name = fs::path(path).filename().string();
+    SourceLexicon source;
+    std::vector<std::string> warnings;
+    DumpLexicon(file, name, source, warnings);
+    for (const std::string& warning : warnings) {
+        std::fprintf(stderr, "thes dump: warning: %s\n", warning.c_str());
+    }
+    const std::string text = FormatSource(source, {"Lexicon source dumped from " + name});
+    if (!WriteOutput("dump", output, text)) return kExitError;
+
+    const DumpCheck check = CheckDump(file, source);
+    if (!check.compiles) {
+        std::fprintf(stderr, "thes dump: the dump does not compile:\n");
+        for (const std::string& error : check.errors) std::fprintf(stderr, "  %s\n", error.c_str());
+        return kExitError;
+    }
+    if (!check.sameAnswers) {
+        std::fprintf(stderr, "thes dump: the dump answers lookups of '%s' differently\n",
+                     check.firstDifference.c_str());
+        return kExitError;
+    }
+    if (!check.identical) {
+        std::fprintf(stderr,
+                     "thes dump: note: %s is not laid out as thes compile lays a lexicon "
+                     "out; the dump compiles to a file with the same answers, not the "
+                     "same bytes\n",
+                     name.c_str());
+    }
+    return kExitDone;
+}
+
+void PrintCounts(const char* what, const std::map<std::string, size_t>& counts) {
+    for (const auto& [reason, count] : counts) {
+        std::fprintf(stderr, "  %s %zu %s\n", what, count, reason.c_str());
+    }
+}
+
+int ImportMyThesFile(const std::string& path, const std::string& output, size_t limit) {
+    std::string dat;
+    std::string error;
+    if (!ReadWholeFile(path, dat, error)) {
+        std::fprintf(stderr, "thes import-mythes: %s\n", error.c_str());
+        return kExitError;
+    }
+    ImportOptions options;
+    options.limit = limit;
+    if (isatty(fileno(stderr))) {
+        options.progress = [](size_t headwords, double done) {
+            std::fprintf(stderr, "\rthes import-mythes: %zu headwords read (%.0f%%)", headwords,
+                         done * 100.0);
+            if (done >= 1.0) std::fprintf(stderr, "\n");
+            std::fflush(stderr);
+        };
+    }
+    SourceLexicon lexicon;
+    ImportReport report;
+    const std::string name = fs::path(path).filename().string();
+    if (!ImportMyThes(dat, path, options, lexicon, report, error)) {
+        std::fprintf(stderr, "thes import-mythes: %s\n", error.c_str());
+        return kExitError;
+    }
+    std::vector<std::string> header{"Lexicon source imported from the MyThes data " + name};
+    if (limit > 0) header.push_back("(its first " + std::to_string(limit) + " headwords)");
+    if (!WriteOutput("import-mythes", output, FormatSource(lexicon, header))) return kExitError;
+    std::fprintf(stderr,
+                 "thes import-mythes: read %zu headwords (%s); kept %zu headwords, %zu meanings, "
+                 "%zu words\n",
+                 report.headwordsRead, report.encoding.c_str(), report.headwordsKept,
+                 report.sensesKept, report.wordsKept);
+    PrintCounts("dropped", report.dropped);
+    PrintCounts("adjusted", report.adjusted);
+    return kExitDone;
+}
+
+int ExportMyThesFiles(const std::string& path, const std::string& directory, std::string name) {
+    LexiconFile file;
+    if (!LoadLexiconFile("export-mythes", path, file)) return kExitError;
+    if (name.empty()) name = fs::path(path).stem().string();
+    std::error_code failure;
+    fs::create_directories(directory, failure);
+    if (failure) {
+        std::fprintf(stderr, "thes export-mythes: cannot create %s: %s\n", directory.c_str(),
+                     failure.message().c_str());
+        return kExitError;
+    }
+    std::string dat;
+    std::string idx;
+    ExportReport report;
+    ExportMyThes(file, dat, idx, report);
+    const std::string base = (fs::path(directory) / ("th_" + name)).string();
+    if (!WriteOutput("export-mythes", base + ".dat", dat) ||
+        !WriteOutput("export-mythes", base + ".idx", idx)) {
+        return kExitError;
+    }
+    std::fprintf(stderr,
+                 "thes export-mythes: wrote %zu headwords, %zu meanings to %s.dat and "
+                 "%s.idx\n",
+                 report.headwords, report.meanings, base.c_str(), base.c_str());
+    PrintCounts("adjusted", report.adjusted);
+    return kExitDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Tools of the Hebrew thesaurus: look words up, build lexicons from source or "
+                 "MyThes data, and turn lexicons back into source or MyThes data.\n"
+                 "Exit codes: 0 found or done, 1 not found, 2 error.",
+                 "thes"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("thes ") + THES_VERSION);
+
+    LookupOptions lookup;
+    CLI::App* lookupCommand = app.add_subcommand(
+        "lookup", "Look words up through the engine, as a word processor does, and print their "
+                  "senses and, under each, its words with their labels");
+    lookupCommand->add_option("--lexicon", lookup.lexicon,
+                              "Lexicon file (default: the bundled Hebrew lexicon)");
+    lookupCommand->add_flag("--json", lookup.json, "Print the answers as JSON");
+    lookupCommand->add_option("words", lookup.words,
+                              "Words to look up; without any, words are read from standard "
+                              "input, one a line");
+
+    std::vector<std::string> sources;
+    std::string compileOutput;
+    CLI::App* compileCommand = app.add_subcommand(
+        "compile", "Compile lexicon source files (see docs/lexicon-source.md) into one lexicon "
+                   "file; nothing is written when a source has an error");
+    compileCommand->add_option("sources", sources, "Source files")->required();
+    compileCommand->add_option("-o,--output", compileOutput, "Lexicon file to write")->required();
+
+    std::string dumpInput;
+    std::string dumpOutput;
+    CLI::App* dumpCommand = app.add_subcommand(
+        "dump", "Write a lexicon file back as source; compiling it gives the same lexicon");
+    dumpCommand->add_option("lexicon", dumpInput, "Lexicon file")->required();
+    dumpCommand->add_option("-o,--output", dumpOutput, "Source file to write (default: stdout)");
+
+    std::string importInput;
+    std::string importOutput;
+    size_t importLimit = 0;
+    CLI::App* importCommand = app.add_subcommand(
+        "import-mythes", "Turn a MyThes .dat file into lexicon source, leaving out (and "
+                         "counting) what a lexicon cannot hold");
+    importCommand->add_option("dat", importInput, "MyThes .dat file")->required();
+    importCommand->add_option("-o,--output", importOutput, "Source file to write")->required();
+    importCommand->add_option("--limit", importLimit, "Import only the first N headwords");
+
+    std::string exportInput;
+    std::string exportDirectory;
+    std::string exportName;
+    CLI::App* exportCommand = app.add_subcommand(
+        "export-mythes", "Write a lexicon's answers as MyThes files th_NAME.dat and th_NAME.idx");
+    exportCommand->add_option("lexicon", exportInput, "Lexicon file")->required();
+    exportCommand->add_option("-o,--output", exportDirectory, "Directory to write to")->required();
+    exportCommand->add_option("--name", exportName,
+                              "NAME of the files (default: the lexicon's file name without its "
+                              "extension)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? kExitDone : kExitError;
+    }
+
+    if (lookupCommand->parsed()) {
+        if (lookup.lexicon.empty()) lookup.lexicon = BundledLexicon(argv[0]);
+        return RunLookup(lookup, stdout, stderr);
+    }
+    if (compileCommand->parsed()) return Compile(sources, compileOutput);
+    if (dumpCommand->parsed()) return Dump(dumpInput, dumpOutput);
+    if (importCommand->parsed()) return ImportMyThesFile(importInput, importOutput, importLimit);
+    if (exportCommand->parsed()) return ExportMyThesFiles(exportInput, exportDirectory, exportName);
+    return kExitError;
+}
