@@ -81,6 +81,7 @@ struct Line {
 struct Attribute {
     std::string name;
     SourceText value;
+    size_t open = 0; // the index of its '['
 };
 
 // A text of a line with the attributes that follow it.
@@ -231,6 +232,7 @@ bool ReadTextAndAttributes(ParseState& state, const Line& line, size_t index, Te
         ++index;
         Attribute attribute;
         attribute.name = name;
+        attribute.open = open;
         bool empty = true;
         const TextKind valueKind = name == "style" ? TextKind::Style : TextKind::Note;
         if (!ReadText(state, line, index, true, valueKind, attribute.value, empty)) ok = false;
@@ -277,7 +279,7 @@ void ParseHeadwordLine(ParseState& state, const Line& line, size_t keyword, size
         Report(state, line, keyword, Problem::Syntax, "headword without its word");
     }
     if (!parsed.attributes.empty()) {
-        Report(state, line, parsed.attributes.front().value.at.column - 1, Problem::Syntax,
+        Report(state, line, parsed.attributes.front().open, Problem::Syntax,
                "a headword line takes no attributes");
     }
     SourceHeadword headword;
@@ -316,7 +318,7 @@ void ParseSenseLine(ParseState& state, const Line& line, size_t keyword, size_t 
         if (attribute.name == "words" && attribute.value.bytes == "none") {
             sense.wordsWithheld = true;
         } else {
-            Report(state, line, attribute.value.at.column - 1, Problem::Syntax,
+            Report(state, line, attribute.open, Problem::Syntax,
                    "a sense line takes only [words: none]");
         }
     }
@@ -352,7 +354,7 @@ void ParseWordLine(ParseState& state, const Line& line, size_t keyword, size_t i
             word.hasStyle = true;
             word.style = std::move(attribute.value);
         } else {
-            Report(state, line, attribute.value.at.column - 1, Problem::Syntax,
+            Report(state, line, attribute.open, Problem::Syntax,
                    "unknown attribute [" + attribute.name +
                        ":]; a word takes [note: TEXT] and "
                        "[style: TEXT]");

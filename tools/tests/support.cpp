@@ -1,0 +1,131 @@
+// Support for the tools' tests: running thes, temporary directories, compiling in memory.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "compiler.h"
+#include "lexicon/writer.h"
+#include "text.h"
+
+namespace thes::tools::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ShellQuote(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted.push_back(c);
+    }
+    return quoted + "'";
+}
+
+} // namespace
+
+TempDir::TempDir() {
+    std::random_device random;
+    path = (fs::temp_directory_path() /
+            ("thes-tools-" + std::to_string(random()) + "-" + std::to_string(random())))
+               .string();
+    fs::create_directories(path);
+}
+
+TempDir::~TempDir() {
+    std::error_code failure;
+    fs::remove_all(path, failure);
+}
+
+std::string TempDir::File(const std::string& name) const {
+    return (fs::path(path) / name).string();
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+ThesRun RunThes(const std::vector<std::string>& arguments, const std::string& input) {
+    TempDir dir;
+    WriteFile(dir.File("in"), input);
+    std::string command = ShellQuote(THES_EXECUTABLE);
+    for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+    command += " <" + ShellQuote(dir.File("in")) + " >" + ShellQuote(dir.File("out")) + " 2>" +
+               ShellQuote(dir.File("err"));
+    ThesRun run;
+    const int status = std::system(command.c_str());
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(dir.File("out"));
+    run.err = ReadFile(dir.File("err"));
+    return run;
+}
+
+Compiled CompileModel(const SourceLexicon& lexicon) {
+    Compiled compiled;
+    LexiconImage image;
+    std::vector<Diagnostic> diagnostics;
+    compiled.ok = CompileLexicon(lexicon, image, diagnostics);
+    for (const Diagnostic& diagnostic : diagnostics) {
+        compiled.messages.push_back(FormatDiagnostic(lexicon, diagnostic));
+    }
+    if (compiled.ok) {
+        std::string error;
+        compiled.ok = WriteLexicon(image, compiled.bytes, error);
+        if (!compiled.ok) compiled.messages.push_back(error);
+    }
+    return compiled;
+}
+
+Compiled CompileText(const std::string& text, const std::string& name) {
+    SourceLexicon lexicon;
+    std::vector<Diagnostic> diagnostics;
+    ParseSource(text, name, lexicon, diagnostics);
+    if (HasErrors(diagnostics)) {
+        Compiled compiled;
+        for (const Diagnostic& diagnostic : diagnostics) {
+            compiled.messages.push_back(FormatDiagnostic(lexicon, diagnostic));
+        }
+        return compiled;
+    }
+    Compiled compiled = CompileModel(lexicon);
+    for (const Diagnostic& diagnostic : diagnostics) {
+        compiled.messages.insert(compiled.messages.begin(), FormatDiagnostic(lexicon, diagnostic));
+    }
+    return compiled;
+}
+
+LexiconFile FileOf(const std::vector<uint8_t>& bytes) {
+    LexiconFile file;
+    std::string error;
+    EXPECT_TRUE(ReadLexiconFile(bytes, file, error)) << error;
+    return file;
+}
+
+std::string Cp(const std::string& utf8) {
+    std::string bytes;
+    std::string reason;
+    Problem problem = Problem::Encoding;
+    EXPECT_TRUE(EncodeText(utf8, TextKind::Word, bytes, reason, problem)) << reason;
+    return bytes;
+}
+
+} // namespace thes::tools::test

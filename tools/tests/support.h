@@ -1,0 +1,49 @@
+// Support for the tools' tests: running the thes command and capturing what it prints, temporary
+// directories, and compiling source text in memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lexicon_file.h"
+#include "source.h"
+
+namespace thes::tools::test {
+
+struct ThesRun {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs thes with the arguments (each passed as one word), standard input from input.
+ThesRun RunThes(const std::vector<std::string>& arguments, const std::string& input = "");
+
+// A temporary directory removed with its contents at the end of the test.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string File(const std::string& name) const;
+    std::string path;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// Parses and compiles source text; the diagnostics as formatted messages.
+struct Compiled {
+    bool ok = false;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> messages;
+};
+Compiled CompileText(const std::string& text, const std::string& name = "test.lexsrc");
+Compiled CompileModel(const SourceLexicon& lexicon);
+
+LexiconFile FileOf(const std::vector<uint8_t>& bytes);
+
+// Code page 1255 bytes of a UTF-8 text (the test fails on a character without one).
+std::string Cp(const std::string& utf8);
+
+} // namespace thes::tools::test
