@@ -220,7 +220,8 @@ TEST(PlatformProbe, ConcurrentFaultsAreEachTheirThreadsOwn) {
 TEST(PlatformProbe, ReadableProbeCost) {
     GuardedPages pages(Access::ReadWrite, Access::None);
     for (size_t i = 0; i < 256; ++i) pages.first()[i] = static_cast<uint8_t>(i);
-    constexpr int kRounds = 256 * 8192;
+    // Fewer rounds where each probe is a system call.
+    const int kRounds = platform::FastProbeActive() ? 256 * 8192 : 256 * 64;
     uint64_t sum = 0;
     bool allRead = true;
     const auto start = std::chrono::steady_clock::now();
@@ -234,12 +235,13 @@ TEST(PlatformProbe, ReadableProbeCost) {
     std::cout << "[ probe    ] " << ns << " ns per readable probe ("
               << (platform::FastProbeActive() ? "fault handler" : "system call") << ")\n";
     EXPECT_TRUE(allRead);
-    EXPECT_EQ(sum, uint64_t{kRounds} / 256 * (255 * 256 / 2));
+    EXPECT_EQ(sum, static_cast<uint64_t>(kRounds) / 256 * (255 * 256 / 2));
 }
 
 // ---- Faults that are not the probe's -------------------------------------------------------
 // Each case runs in a fresh process (the threadsafe death test style executes the test program
-// again), where the test installs its handler before the probe installs its own.
+// again), where the test installs its handler before the probe installs its own; so nothing
+// here may use the probe before the case's statement runs.
 
 uint8_t* unreadable = nullptr;
 void* expectedFaultAddress = nullptr;

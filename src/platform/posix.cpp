@@ -28,10 +28,10 @@
 
 #if THES_FAULT_ROUTINES
 
-// Each routine's first instruction is its only access to the given address, and it is labelled
-// *_access. A fault there resumes at thes_fault_recover with the stack as it was on entry, so
-// its ret returns false to the caller; success returns true, with the byte read stored. The
-// symbols are hidden: the shared library exports none of them.
+// Each routine touches the given address with one instruction, labelled *_access, before which
+// it has pushed nothing. A fault there resumes at thes_fault_recover with the stack as it was on
+// entry, so its ret returns false to the caller; success returns true, with the byte read
+// stored. The symbols are hidden: the shared library exports none of them.
 #if defined(__x86_64__)
 asm(R"(
     .pushsection .text
