@@ -123,7 +123,7 @@ TEST_F(OpenClose, CopyrightBufferRules) {
 
 TEST_F(OpenClose, HebrewPathAndNotApplicable) {
     const std::string hebrew = dir.file("\xD7\x90\xD7\x95\xD7\xA6\xD7\xA8.thes"); // אוצר
-    std::filesystem::copy_file(first, hebrew);
+    std::filesystem::copy_file(NativePath(first), NativePath(hebrew));
     ASSERT_EQ(Open(FromUtf8(hebrew)), StatusOk);
     LexiconHandle* handle = info.lexicon;
     // While loaded, "n/a" and another file attach to the loaded lexicon without reading.

@@ -60,7 +60,7 @@ std::string Cp1255(const std::string& utf8) {
     std::string out;
     for (ThesUnit unit : FromUtf8(utf8)) {
         int byte = platform::EncodeCp1255(static_cast<uint16_t>(unit));
-        EXPECT_GE(byte, 0) << "no code page 1255 byte for U+" << std::hex << unit;
+        EXPECT_GE(byte, 0) << "no code page 1255 byte for U+" << std::hex << uint32_t(unit);
         out.push_back(static_cast<char>(byte));
     }
     return out;
@@ -125,23 +125,42 @@ void GuardedPages::protectFirst(Access access) {
 }
 #endif
 
+#ifdef _WIN32
+// The tests' narrow paths are UTF-8 on Windows too; the standard library would take each byte of
+// a narrow path for a character of its own there, so the paths go through UTF-8 explicitly.
+std::filesystem::path NativePath(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+static std::string Utf8Path(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+#else
+std::filesystem::path NativePath(const std::string& path) {
+    return std::filesystem::path(path);
+}
+static std::string Utf8Path(const std::filesystem::path& path) {
+    return path.string();
+}
+#endif
+
 TempDir::TempDir() {
     std::random_device device;
     auto dir = std::filesystem::temp_directory_path() /
                ("thes-test-" + std::to_string(device()) + "-" + std::to_string(device()));
     std::filesystem::create_directories(dir);
-    path = dir.string();
+    path = Utf8Path(dir);
 }
 TempDir::~TempDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
+    std::filesystem::remove_all(NativePath(path), ignored);
 }
 std::string TempDir::file(const std::string& name) const {
-    return (std::filesystem::path(path) / name).string();
+    return Utf8Path(NativePath(path) / NativePath(name));
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << "cannot write " << path;

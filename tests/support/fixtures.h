@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct TempDir {
     std::string file(const std::string& name) const; // path of a file inside it
     std::string path;
 };
+
+// A UTF-8 path for the standard library's file functions; on Windows these would take each byte
+// of a narrow path for a character of its own.
+std::filesystem::path NativePath(const std::string& utf8);
 
 // Writes bytes to path; fails the test on error.
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
