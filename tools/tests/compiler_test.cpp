@@ -12,13 +12,6 @@
 namespace thes::tools::test {
 namespace {
 
-// Three lowercase letters for n < 26^3, distinct for distinct n.
-std::string Letters(size_t n, size_t width = 3) {
-    std::string text(width, 'a');
-    for (size_t k = width; k-- > 0; n /= 26) text[k] = static_cast<char>('a' + n % 26);
-    return text;
-}
-
 std::string Repeat(const std::string& text, size_t count) {
     std::string out;
     for (size_t k = 0; k < count; ++k) out += text;
@@ -161,31 +154,6 @@ TEST(CompilerAccepts, TheLargestOfEachLimit) {
     const LexiconFile file = FileOf(CompileText(notesAndStyles).bytes);
     EXPECT_EQ(file.totals.noteTotal, 256);
     EXPECT_EQ(file.totals.styleTotal, 256);
-}
-
-// A lexicon whose last entry, listed by the first headword, is entry 1 + fillers + 1.
-SourceLexicon WithFillers(size_t fillers, bool asSenseWord) {
-    SourceLexicon lexicon;
-    lexicon.files.push_back("generated");
-    SourceHeadword first;
-    first.text.bytes = "a";
-    SourceSense sense;
-    sense.hasWord = true;
-    sense.word.bytes = asSenseWord ? "zzzzz" : "a";
-    if (!asSenseWord) {
-        SourceWord word;
-        word.text.bytes = "zzzzz";
-        sense.words.push_back(word);
-    }
-    first.senses.push_back(sense);
-    lexicon.headwords.push_back(first);
-    for (size_t k = 0; k < fillers; ++k) {
-        SourceHeadword filler;
-        filler.text.bytes = "b" + Letters(k, 4);
-        filler.senses.emplace_back();
-        lexicon.headwords.push_back(std::move(filler));
-    }
-    return lexicon;
 }
 
 TEST(CompilerLimits, ListedWordsUpToEntry65535) {

@@ -128,4 +128,34 @@ std::string Cp(const std::string& utf8) {
     return bytes;
 }
 
+std::string Letters(size_t n, size_t width) {
+    std::string text(width, 'a');
+    for (size_t k = width; k-- > 0; n /= 26) text[k] = static_cast<char>('a' + n % 26);
+    return text;
+}
+
+SourceLexicon WithFillers(size_t fillers, bool asSenseWord) {
+    SourceLexicon lexicon;
+    lexicon.files.push_back("generated");
+    SourceHeadword first;
+    first.text.bytes = "a";
+    SourceSense sense;
+    sense.hasWord = true;
+    sense.word.bytes = asSenseWord ? "zzzzz" : "a";
+    if (!asSenseWord) {
+        SourceWord word;
+        word.text.bytes = "zzzzz";
+        sense.words.push_back(word);
+    }
+    first.senses.push_back(sense);
+    lexicon.headwords.push_back(first);
+    for (size_t k = 0; k < fillers; ++k) {
+        SourceHeadword filler;
+        filler.text.bytes = "b" + Letters(k, 4);
+        filler.senses.emplace_back();
+        lexicon.headwords.push_back(std::move(filler));
+    }
+    return lexicon;
+}
+
 } // namespace thes::tools::test

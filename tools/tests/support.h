@@ -46,4 +46,11 @@ LexiconFile FileOf(const std::vector<uint8_t>& bytes);
 // Code page 1255 bytes of a UTF-8 text (the test fails on a character without one).
 std::string Cp(const std::string& utf8);
 
+// width lowercase letters, distinct for distinct n below 26^width.
+std::string Letters(size_t n, size_t width = 3);
+
+// A lexicon of one headword "a" whose sense lists "zzzzz" (as its sense word, or as a word),
+// and fillers headwords between them, so that "zzzzz" is entry fillers + 2.
+SourceLexicon WithFillers(size_t fillers, bool asSenseWord);
+
 } // namespace thes::tools::test
