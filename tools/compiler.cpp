@@ -208,7 +208,10 @@ bool CompileLexicon(const SourceLexicon& lexicon, LexiconImage& image,
     TextTable notes{{}, &out.notes};
     TextTable styles{{}, &out.styles};
     auto linkTo = [&](const SourceText& text, ModelRef ref, const char* what) -> uint16_t {
-        const int32_t entry = entryOf.at(text.bytes);
+        // Only a headword without senses has no entry, and that is reported as an error.
+        const auto found = entryOf.find(text.bytes);
+        if (found == entryOf.end()) return 0;
+        const int32_t entry = found->second;
         if (entry > kMaxLinkedEntry) {
             report(text.at, Problem::BeyondLink, ref,
                    std::string(what) + " " + Quoted(text.bytes) + " is entry " +
