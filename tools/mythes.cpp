@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <unordered_set>
 
 #include "compiler.h"
@@ -322,8 +323,12 @@ bool ImportMyThes(std::string_view dat, const std::string& name, const ImportOpt
         }
         ++report.headwordsRead;
         if (options.progress && report.headwordsRead % 1000 == 0) {
-            options.progress(report.headwordsRead,
-                             static_cast<double>(reader.at) / static_cast<double>(dat.size()));
+            // The share of the headwords asked for, or of the file when all are.
+            options.progress(
+                report.headwordsRead,
+                options.limit > 0
+                    ? static_cast<double>(report.headwordsRead) / static_cast<double>(options.limit)
+                    : static_cast<double>(reader.at) / static_cast<double>(dat.size()));
         }
 
         SourceHeadword headword;
