@@ -78,7 +78,7 @@ TEST_F(Check, SensesAndTheirCapacityEdges) {
 }
 
 TEST_F(Check, ExactBuffersOfAnAnswer) {
-    ThesUnit text[16];
+    ThesUnit text[16] = {};
     uint32_t codes[4];
     std::fill(std::begin(text), std::end(text), 0xAAAA);
     std::fill(std::begin(codes), std::end(codes), 0xAAAA);
@@ -154,8 +154,8 @@ TEST_F(Check, NotFoundAndWordRules) {
 TEST_F(Check, StatusesInTheOrderOfTheTests) {
     GuardedPages unreadable(Access::None, Access::None);
     void* bad = unreadable.first();
-    ThesUnit text[16];
-    uint32_t codes[8];
+    ThesUnit text[16] = {};
+    uint32_t codes[8] = {};
     const WString word = W(u"dog");
     const WString empty;
     const void* pointers[2] = {&word, &word};
