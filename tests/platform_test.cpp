@@ -2,16 +2,20 @@
 // and read-only pages and across their edges, by the fault handler and by system calls; faults
 // elsewhere still reaching the handler installed before; the code page 1255 codec and the digit
 // table against data generated from Python; files with Hebrew names; the heap's test hook.
+// On Windows all but the mapped-file and signal tests run too.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -87,11 +91,11 @@ TEST_P(SafeAccess, ReadsUpToTheEdgeOfAnUnreadablePage) {
     EXPECT_FALSE(r.read8(pages.boundary(), &value));
     EXPECT_FALSE(r.read8(pages.boundary() + pages.pageSize - 1, &value));
     EXPECT_FALSE(r.read8(nullptr, &value));
-    if (sizeof(void*) == 8) {
-        // A non-canonical address and one in the kernel's half.
-        EXPECT_FALSE(r.read8(reinterpret_cast<const void*>(uintptr_t{1} << 63), &value));
-        EXPECT_FALSE(r.read8(reinterpret_cast<const void*>(~uintptr_t{0} - 4095), &value));
-    }
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    // A non-canonical address and one in the kernel's half.
+    EXPECT_FALSE(r.read8(reinterpret_cast<const void*>(uintptr_t{1} << 63), &value));
+    EXPECT_FALSE(r.read8(reinterpret_cast<const void*>(~uintptr_t{0} - 4095), &value));
+#endif
     EXPECT_EQ(value, 0x77) << "a failed read stored a value";
 
     // A page that is read-only is readable; one whose access is taken away is not.
@@ -154,6 +158,7 @@ TEST_P(SafeAccess, AFailedWriteWritesNothing) {
     EXPECT_EQ(pages.first()[0], 0xEE);
 }
 
+#ifndef _WIN32
 // Past the end of a mapped file the processor's fault is SIGBUS, not SIGSEGV.
 TEST_P(SafeAccess, MemoryBeyondTheEndOfAMappedFile) {
     const AccessRoutines& r = GetParam();
@@ -176,6 +181,7 @@ TEST_P(SafeAccess, MemoryBeyondTheEndOfAMappedFile) {
     EXPECT_EQ(bytes[page - 1], 0);
     munmap(mapped, 2 * page);
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Platform, SafeAccess,
@@ -238,6 +244,7 @@ TEST(PlatformProbe, ReadableProbeCost) {
     EXPECT_EQ(sum, static_cast<uint64_t>(kRounds) / 256 * (255 * 256 / 2));
 }
 
+#ifndef _WIN32
 // ---- Faults that are not the probe's -------------------------------------------------------
 // Each case runs in a fresh process (the threadsafe death test style executes the test program
 // again), where the test installs its handler before the probe installs its own; so nothing
@@ -337,6 +344,7 @@ TEST_F(FaultChain, DefaultActionStillEndsTheProcess) {
 TEST_F(FaultChain, ReachesTheSanitizerOrTheDefault) {
     EXPECT_DEATH(ProbeThenFault(), kAddressSanitizer ? "AddressSanitizer: SEGV" : "");
 }
+#endif
 
 // ---- Code page 1255 and digits -------------------------------------------------------------
 
@@ -428,7 +436,7 @@ TEST(PlatformFiles, HebrewNamesExistAndOpen) {
     test::WriteFile(hebrew, {'o', 'k'});
     const std::string folder =
         dir.file("\xD7\xAA\xD7\x99\xD7\xA7\xD7\x99\xD7\x99\xD7\x94"); // תיקייה
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(test::NativePath(folder)));
     const std::string outsideBmp = dir.file("\xF0\x9F\x93\x98.lex"); // U+1F4D8, a surrogate pair
     test::WriteFile(outsideBmp, {});
 

@@ -54,6 +54,10 @@ namespace {
 size_t LiveBytes() {
 #ifdef THES_SANITIZER_ALLOCATOR
   return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+  // The Windows C runtime gives no count of its live blocks (its heap walk does
+  // not see them under Wine): there the other checks stand alone.
+  return 0;
 #else
   return mallinfo2().uordblks;
 #endif
