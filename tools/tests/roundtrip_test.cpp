@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 
 #include "dump.h"
 #include "lexicon/writer.h"
@@ -166,6 +168,79 @@ TEST(RoundTrip, UnusualLexiconComesBackWithTheSameAnswers) {
     size_t found = 0;
     for (const auto& answer : before) found += answer["status"] == "found";
     EXPECT_GE(found, 6u);
+}
+
+// Random valid lexicons, with every field drawn in and out of its bounds: the dump, written out
+// as text and read back, compiles to a lexicon with the same answers.
+TEST(RoundTrip, RandomLexiconsComeBackWithTheSameAnswers) {
+    std::mt19937 random(20261218);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const std::string letters = std::string("ab-x \xE0\xFF[") + "\\";
+    const std::vector<std::string> styles = {
+        Cp("סלנג"), Cp("בלשון הדיבור"),  Cp("המונית"), Cp("נדיר"), ",", "",
+        "xyz",      std::string(25, 's')};
+    int answered = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        LexiconImage image;
+        const int entries = pick(1, 30);
+        std::vector<std::string> texts;
+        for (int i = 0; i < entries; ++i) {
+            std::string text;
+            for (int k = pick(0, 5); k > 0; --k) text.push_back(letters[size_t(pick(0, 8))]);
+            texts.push_back(text);
+        }
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const std::string& a, const std::string& b) {
+                             return CompareBytes(HeadwordKey(a), HeadwordKey(b)) < 0;
+                         });
+        const int links = pick(0, 40);
+        for (int k = pick(0, 4); k > 0; --k) {
+            std::string note;
+            for (int n = pick(0, 9); n > 0; --n) note.push_back(letters[size_t(pick(0, 8))]);
+            image.notes.push_back(note);
+        }
+        for (int k = pick(0, 6); k > 0; --k) image.styles.push_back(styles[size_t(pick(0, 7))]);
+        const int noteTotal = static_cast<int>(image.notes.size());
+        const int styleTotal = static_cast<int>(image.styles.size());
+        for (const std::string& text : texts) {
+            WriterEntry entry;
+            entry.text = text;
+            const int codes[] = {0, 1, 2, 3, 130, 200};
+            entry.code = static_cast<uint8_t>(codes[pick(0, 5)]);
+            entry.senseWord = static_cast<uint16_t>(pick(0, entries + 1));
+            const int counts[] = {0, 1, 2, 3, 5, 100, 101, 150};
+            entry.linkCount = static_cast<uint8_t>(counts[pick(0, 7)]);
+            entry.firstLink = pick(-1, links);
+            image.entries.push_back(entry);
+        }
+        for (int k = 0; k < links; ++k) {
+            const int relations[] = {128, 130, 65, 129, 7};
+            image.links.push_back({static_cast<uint16_t>(pick(0, entries + 1)),
+                                   static_cast<uint8_t>(relations[pick(0, 4)]),
+                                   static_cast<uint8_t>(pick(0, noteTotal + 1)),
+                                   static_cast<uint8_t>(pick(0, styleTotal + 1))});
+        }
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(WriteLexicon(image, bytes, error)) << error;
+        const LexiconFile file = FileOf(bytes);
+        answered += !AllAnswers(file).empty();
+        SourceLexicon source;
+        std::vector<std::string> warnings;
+        DumpLexicon(file, "random", source, warnings);
+        std::vector<Diagnostic> diagnostics;
+        SourceLexicon reread;
+        ParseSource(FormatSource(source, {}), "dump", reread, diagnostics);
+        ASSERT_FALSE(HasErrors(diagnostics)) << FormatDiagnostic(reread, diagnostics.front());
+        const DumpCheck check = CheckDump(file, reread);
+        ASSERT_TRUE(check.compiles) << ::testing::PrintToString(check.errors);
+        EXPECT_TRUE(check.sameAnswers) << "first difference: " << check.firstDifference << "\n"
+                                       << FormatSource(source, {});
+    }
+    EXPECT_GT(answered, 150); // most of them answer some lookup
 }
 
 TEST(RoundTrip, DumpCommandWritesSourceAndSaysWhenBytesDiffer) {
