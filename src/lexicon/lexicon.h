@@ -24,6 +24,13 @@ inline int32_t ReadI32(const uint8_t* p) {
                                 (static_cast<uint32_t>(p[2]) << 16) |
                                 (static_cast<uint32_t>(p[3]) << 24));
 }
+// Eight bytes as one little-endian value, for readers that work on eight bytes at a time.
+inline uint64_t ReadU64(const uint8_t* p) {
+    return static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[1]) << 8) |
+           (static_cast<uint64_t>(p[2]) << 16) | (static_cast<uint64_t>(p[3]) << 24) |
+           (static_cast<uint64_t>(p[4]) << 32) | (static_cast<uint64_t>(p[5]) << 40) |
+           (static_cast<uint64_t>(p[6]) << 48) | (static_cast<uint64_t>(p[7]) << 56);
+}
 
 // One sense of one headword (35 bytes in the file).
 struct EntryRecord {

@@ -23,6 +23,18 @@ int CompareHeadword(const uint8_t* query, int32_t index);
 // The lowest index of the run of entries whose key equals the query, or -1.
 int32_t FindHeadword(const uint8_t* query);
 
+// The run of entries whose key equals the query once the query's '-' bytes are dropped, as the
+// keys drop theirs: entries first to end - 1; first is -1 when there is none.
+struct HeadwordRun {
+    int32_t first;
+    int32_t end;
+};
+HeadwordRun FindHeadwordRun(const uint8_t* query);
+
+// A query as the search compares it: zero-padded to this size, so that it can be read eight
+// bytes at a time.
+constexpr int kKeyBufferSize = 32;
+
 // A PackedList: items of one code byte, a text and a zero byte, back to back, then one zero byte.
 // Lists the senses of the query into list (capacity bytes), only items that fit whole. Writes
 // the first-match index when the word is found. Returns the number of items. The query's '-'

@@ -51,15 +51,13 @@ int32_t EntryTextLength(const uint8_t* text) {
 int32_t ListSenses(const uint8_t* query, uint8_t* list, int32_t capacity, int32_t* firstMatch) {
     if (capacity >= 1) list[0] = 0;
     if (capacity >= 2) list[1] = 0;
-    uint8_t key[kMaxKeyLength + 1];
-    if (!StripHyphens(query, key)) return 0;
-    const int32_t first = FindHeadword(key);
-    if (first < 0) return 0;
-    *firstMatch = first;
+    const HeadwordRun run = FindHeadwordRun(query);
+    if (run.first < 0) return 0;
+    *firstMatch = run.first;
 
     int64_t position = 0;
     int32_t count = 0;
-    for (int32_t i = first; i < lexiconTables.entryTotal && CompareHeadword(key, i) == 0; ++i) {
+    for (int32_t i = run.first; i < run.end; ++i) {
         uint16_t senseWord = 0;
         if (!IsListedSense(i, &senseWord)) continue;
         uint8_t text[kEntryTextBuffer];
