@@ -3,7 +3,10 @@
 // the heap an open lexicon holds, and the cost of a lookup as the lexicon grows.
 //
 //   thes_bench --lexicon=<file> --mythes-idx=<file> --mythes-dat=<file> --queries=<file>
-//              [--scale=<entries>:<lexicon>:<queries>]... [Google Benchmark flags]
+//              [--scale=<entries>:<lexicon>:<queries>]... [--iterations=<n>]
+//              [Google Benchmark flags]
+//
+// --iterations fixes the iterations of every lookup measurement (for runs under a profiler).
 //
 // The engine is driven as a host drives it, through its exported entry points; its internal
 // tables are read only to build the baseline and to count its heap.
@@ -45,6 +48,7 @@ struct Config {
     std::string mythesDat;
     std::string queries;
     std::vector<Scale> scales;
+    int64_t iterations = 0; // 0: as many as Google Benchmark finds necessary
 };
 
 Config config;
@@ -379,6 +383,11 @@ void ParseOptions(int& argc, char** argv) {
     for (int k = 1; k < argc; ++k) {
         const std::string argument = argv[k];
         std::string scale;
+        std::string iterations;
+        if (TakeOption(argument, "iterations", iterations)) {
+            config.iterations = std::stoll(iterations);
+            continue;
+        }
         if (TakeOption(argument, "lexicon", config.lexicon) ||
             TakeOption(argument, "mythes-idx", config.mythesIdx) ||
             TakeOption(argument, "mythes-dat", config.mythesDat) ||
@@ -432,12 +441,13 @@ int main(int argc, char** argv) {
                 "scale " + std::to_string(scale.entries));
     }
 
-    benchmark::RegisterBenchmark("lookup/engine", [](benchmark::State& state) {
+    std::vector<benchmark::internal::Benchmark*> lookups;
+    lookups.push_back(benchmark::RegisterBenchmark("lookup/engine", [](benchmark::State& state) {
         EngineLookups(state, config.lexicon, mainData);
-    });
-    benchmark::RegisterBenchmark("lookup/ideal",
-                                 [](benchmark::State& state) { IdealLookups(state, mainData); });
-    benchmark::RegisterBenchmark("lookup/mythes", MythesLookups);
+    }));
+    lookups.push_back(benchmark::RegisterBenchmark(
+        "lookup/ideal", [](benchmark::State& state) { IdealLookups(state, mainData); }));
+    lookups.push_back(benchmark::RegisterBenchmark("lookup/mythes", MythesLookups));
     benchmark::RegisterBenchmark("open/engine", EngineOpens);
     benchmark::RegisterBenchmark("open/plain_read", PlainReads);
     benchmark::RegisterBenchmark("heap/open_lexicon", HeldHeap)->Iterations(1);
