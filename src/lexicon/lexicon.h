@@ -92,6 +92,10 @@ struct LexiconTables {
 
 extern LexiconTables lexiconTables;
 
+// Changes with every load and unload of lexiconTables, and is never 0, so that a reader that
+// remembers something found in the tables can tell whether it still holds.
+extern uint64_t lexiconGeneration;
+
 // Reads the file at the code page 1255 path into lexiconTables; succeeds at once while a
 // lexicon is loaded. Fails, leaving nothing loaded or allocated, on a file it cannot trust.
 bool LoadLexicon(const char* path);

@@ -10,6 +10,7 @@
 namespace thes {
 
 LexiconTables lexiconTables = {};
+uint64_t lexiconGeneration = 1;
 
 namespace {
 
@@ -113,12 +114,14 @@ bool LoadLexicon(const char* path) {
         ReleaseBlocks(tables);
     }
     lexiconTables = tables;
+    ++lexiconGeneration;
     return true;
 }
 
 void UnloadLexicon() {
     if (lexiconTables.entryTotal == 0) return;
     lexiconTables.entryTotal = 0;
+    ++lexiconGeneration;
     ReleaseBlocks(lexiconTables);
 }
 

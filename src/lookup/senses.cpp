@@ -79,11 +79,18 @@ int32_t ListSenses(const uint8_t* query, uint8_t* list, int32_t capacity, int32_
 
 int32_t ListedSenseEntry(const uint8_t* query, int32_t firstMatch, int32_t senseIndex) {
     if (firstMatch < 0 || senseIndex < 0) return -1;
-    uint8_t key[kMaxKeyLength + 1];
-    if (!StripHyphens(query, key)) return -1;
+    // A firstMatch that ListSenses gave for this query begins its run; from any other entry the
+    // run is walked as long as the keys equal the query.
+    const HeadwordRun run = FindHeadwordRun(query);
+    int32_t end = run.end;
+    if (run.first != firstMatch) {
+        uint8_t key[kMaxKeyLength + 1];
+        if (!StripHyphens(query, key)) return -1;
+        end = firstMatch;
+        while (end < lexiconTables.entryTotal && CompareHeadword(key, end) == 0) ++end;
+    }
     int32_t listed = 0;
-    for (int32_t i = firstMatch; i < lexiconTables.entryTotal && CompareHeadword(key, i) == 0;
-         ++i) {
+    for (int32_t i = firstMatch; i < end; ++i) {
         uint16_t senseWord = 0;
         if (!IsListedSense(i, &senseWord)) continue;
         if (listed == senseIndex) return i;
