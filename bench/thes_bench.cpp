@@ -453,13 +453,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("heap/open_lexicon", HeldHeap)->Iterations(1);
     for (size_t k = 0; k < config.scales.size(); ++k) {
         const std::string entries = std::to_string(config.scales[k].entries);
-        benchmark::RegisterBenchmark(
+        lookups.push_back(benchmark::RegisterBenchmark(
             ("scale/engine/" + entries).c_str(), [k](benchmark::State& state) {
                 EngineLookups(state, config.scales[k].lexicon, scaleData[k]);
-            });
-        benchmark::RegisterBenchmark(
+            }));
+        lookups.push_back(benchmark::RegisterBenchmark(
             ("scale/ideal/" + entries).c_str(),
-            [k](benchmark::State& state) { IdealLookups(state, scaleData[k]); });
+            [k](benchmark::State& state) { IdealLookups(state, scaleData[k]); }));
+    }
+    if (config.iterations > 0) {
+        for (benchmark::internal::Benchmark* lookup : lookups)
+            lookup->Iterations(config.iterations);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
