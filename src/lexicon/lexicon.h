@@ -12,13 +12,15 @@ constexpr int kLinkSize = 5;
 constexpr int kNoteSize = 10;
 constexpr int kStyleSize = 25;
 constexpr int kTrailerSize = 16;
-constexpr int kEntryTextSize = 24;     // scrambled headword bytes of an entry
-constexpr int kEntryTextBuffer = 26;   // ReadEntryText's buffer: text, terminator, zero
+constexpr int kEntryTextSize = 24;        // scrambled headword bytes of an entry
+constexpr int kEntryTextBuffer = 26;      // ReadEntryText's buffer: text, terminator, zero
 constexpr uint8_t kHiddenSenseCode = 130; // an entry with this code is not a listed sense
 constexpr int kMaxLinksPerSense = 100;
 
 // Explicit little-endian reads at unaligned places.
-inline uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t ReadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline int32_t ReadI32(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                                 (static_cast<uint32_t>(p[2]) << 16) |
