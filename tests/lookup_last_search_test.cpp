@@ -14,9 +14,8 @@
 namespace thes {
 namespace {
 
-const uint8_t* Bytes(const std::string& text) {
-    return reinterpret_cast<const uint8_t*>(text.c_str());
-}
+using test::Bytes;
+using test::LoadedLexicon;
 
 LexiconImage ImageOf(const std::vector<std::string>& texts) {
     LexiconImage image;

@@ -16,25 +16,10 @@
 namespace thes {
 namespace {
 
+using test::Bytes;
+using test::LoadedLexicon;
+
 constexpr uint8_t kGuard = 0xA5;
-
-// Writes the image, loads it as the process's lexicon, and unloads it when the test ends.
-struct LoadedLexicon {
-    explicit LoadedLexicon(const LexiconImage& image) {
-        const std::string path = dir.file("lists.lex");
-        test::WriteFixture(path, image);
-        loaded = LoadLexicon(path.c_str());
-    }
-    ~LoadedLexicon() { UnloadLexicon(); }
-    LoadedLexicon(const LoadedLexicon&) = delete;
-    LoadedLexicon& operator=(const LoadedLexicon&) = delete;
-    test::TempDir dir;
-    bool loaded = false;
-};
-
-const uint8_t* Bytes(const std::string& text) {
-    return reinterpret_cast<const uint8_t*>(text.c_str());
-}
 
 WriterEntry Entry(const std::string& text, uint16_t senseWord = 0, uint8_t code = 0,
                   uint8_t linkCount = 0, int32_t firstLink = 0) {

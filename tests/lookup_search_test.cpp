@@ -16,23 +16,8 @@
 namespace thes {
 namespace {
 
-// Writes the image, loads it as the process's lexicon, and unloads it when the test ends.
-struct LoadedLexicon {
-    explicit LoadedLexicon(const LexiconImage& image) {
-        const std::string path = dir.file("search.lex");
-        test::WriteFixture(path, image);
-        loaded = LoadLexicon(path.c_str());
-    }
-    ~LoadedLexicon() { UnloadLexicon(); }
-    LoadedLexicon(const LoadedLexicon&) = delete;
-    LoadedLexicon& operator=(const LoadedLexicon&) = delete;
-    test::TempDir dir;
-    bool loaded = false;
-};
-
-const uint8_t* Bytes(const std::string& text) {
-    return reinterpret_cast<const uint8_t*>(text.c_str());
-}
+using test::Bytes;
+using test::LoadedLexicon;
 
 LexiconImage ImageOf(const std::vector<std::string>& texts) {
     LexiconImage image;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
+
 #include <system_error>
 
 #include "platform/platform.h"
@@ -146,32 +146,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
         return false;
     }
     return true;
-}
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
-    // The temporary lies beside the target, so the rename stays on one file system and replaces
-    // the target in one step.
-    std::random_device random;
-    const std::string temporary =
-        path + ".tmp-" + std::to_string(random()) + "-" + std::to_string(random());
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot create " + temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    std::error_code failure;
-    if (written) {
-        std::filesystem::rename(temporary, path, failure);
-        if (!failure) return true;
-        error = "cannot replace " + path + ": " + failure.message();
-    } else {
-        error = "cannot write " + temporary;
-    }
-    std::filesystem::remove(temporary, failure);
-    return false;
 }
 
 std::string CodePointName(int32_t codePoint) {

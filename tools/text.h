@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lexicon/writer.h"
+
 namespace thes::tools {
 
 // Decodes the UTF-8 sequence at text[at] and moves at past it. Returns the code point, or -1
@@ -33,9 +35,8 @@ int CompareBytes(std::string_view a, std::string_view b);
 
 // Reads a whole file. False with a reason when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
-// Writes bytes to path through a temporary file beside it that replaces path only once it is
-// complete; on failure path is left as it was.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+// Files are written atomically through the lexicon writer's WriteFileAtomically.
+using thes::WriteFileAtomically;
 
 // "U+05D0" style name of a code point, for messages.
 std::string CodePointName(int32_t codePoint);

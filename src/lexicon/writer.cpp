@@ -3,7 +3,9 @@
 // records can hold; order and meaning are the caller's, so tests can write malformed files.
 #include "lexicon/writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -107,20 +109,17 @@ bool WriteLexicon(const LexiconImage& image, std::vector<uint8_t>& bytes, std::s
     return true;
 }
 
-bool WriteLexiconFile(const LexiconImage& image, const std::string& path, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!WriteLexicon(image, bytes, error)) return false;
-
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
     // The temporary lies beside the target so that the rename stays on one file system and
     // replaces the target in one step.
     const std::filesystem::path target(path);
     std::random_device random;
     const std::filesystem::path temporary =
-        target.string() + ".tmp-" + std::to_string(random()) + std::to_string(random());
+        target.string() + ".tmp-" + std::to_string(random()) + "-" + std::to_string(random());
 
     std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
     if (file == nullptr) {
-        error = "cannot create " + temporary.string();
+        error = "cannot create " + temporary.string() + ": " + std::strerror(errno);
         return false;
     }
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -136,6 +135,13 @@ bool WriteLexiconFile(const LexiconImage& image, const std::string& path, std::s
     }
     std::filesystem::remove(temporary, failure);
     return false;
+}
+
+bool WriteLexiconFile(const LexiconImage& image, const std::string& path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!WriteLexicon(image, bytes, error)) return false;
+    return WriteFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 } // namespace thes

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace thes {
@@ -36,7 +37,11 @@ struct LexiconImage {
 // The file's bytes. Returns false with a reason when a text does not fit its record.
 bool WriteLexicon(const LexiconImage& image, std::vector<uint8_t>& bytes, std::string& error);
 
-// Writes the bytes to path through a temporary file that replaces path only when complete.
+// Writes bytes to path through a temporary file beside it that replaces path only when complete;
+// on failure path is as it was and no temporary is left.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+
+// Writes the lexicon's bytes to path in the same way.
 bool WriteLexiconFile(const LexiconImage& image, const std::string& path, std::string& error);
 
 } // namespace thes

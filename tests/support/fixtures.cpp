@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "lexicon/lexicon.h"
 #include "platform/platform.h"
 #include "thes/module.h"
 
@@ -169,6 +170,16 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 void WriteFixture(const std::string& path, const LexiconImage& image) {
     std::string error;
     ASSERT_TRUE(WriteLexiconFile(image, path, error)) << error;
+}
+
+LoadedLexicon::LoadedLexicon(const LexiconImage& image) {
+    const std::string path = dir.file("fixture.lex");
+    WriteFixture(path, image);
+    loaded = LoadLexicon(path.c_str());
+}
+
+LoadedLexicon::~LoadedLexicon() {
+    UnloadLexicon();
 }
 
 void ResetModule() {

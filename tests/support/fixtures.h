@@ -58,6 +58,21 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // Writes the image with the lexicon writer; fails the test on error.
 void WriteFixture(const std::string& path, const LexiconImage& image);
 
+// Writes the image, loads it as the process's lexicon, and unloads it at the end of the scope.
+struct LoadedLexicon {
+    explicit LoadedLexicon(const LexiconImage& image);
+    ~LoadedLexicon();
+    LoadedLexicon(const LoadedLexicon&) = delete;
+    LoadedLexicon& operator=(const LoadedLexicon&) = delete;
+    TempDir dir;
+    bool loaded = false;
+};
+
+// A code page 1255 text as the lookup engine takes it.
+inline const uint8_t* Bytes(const std::string& text) {
+    return reinterpret_cast<const uint8_t*>(text.c_str());
+}
+
 // Returns the module to its state at load: counters zero, no lexicon loaded. Records made
 // earlier stay reachable from the module and are not reused.
 void ResetModule();
