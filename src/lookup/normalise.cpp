@@ -115,20 +115,68 @@ Fold FoldUnit(uint16_t unit) {
 // follows the units.
 constexpr uint8_t kUnmappedByte = '?';
 
+uint8_t EncodeUnit(uint16_t unit) {
+    const int byte = platform::EncodeCp1255(unit);
+    return byte < 0 ? kUnmappedByte : static_cast<uint8_t>(byte);
+}
+
+// What one unit of the word becomes: count bytes of code page 1255 (0, 1 or 2).
+struct FoldedBytes {
+    uint8_t count;
+    uint8_t bytes[2];
+};
+
+FoldedBytes FoldAndEncode(uint16_t unit) {
+    const Fold fold = FoldUnit(unit);
+    FoldedBytes folded{fold.count, {0, 0}};
+    for (int k = 0; k < fold.count; ++k) folded.bytes[k] = EncodeUnit(fold.units[k]);
+    return folded;
+}
+
+// Every unit below the end of the Hebrew block, and every unit of the presentation block,
+// folded and converted in advance, so that a unit of a word costs one table step. Built once
+// when the module is loaded, from the rules above and the platform's encoder.
+constexpr uint16_t kLowUnits = kHebrewBase + kHebrewBlock.size();
+
+struct FoldedTables {
+    FoldedBytes low[kLowUnits];
+    FoldedBytes presentation[kPresentationBlock.size()];
+};
+
+FoldedTables BuildFoldedTables() {
+    FoldedTables tables{};
+    for (uint16_t unit = 0; unit < kLowUnits; ++unit) tables.low[unit] = FoldAndEncode(unit);
+    for (size_t i = 0; i < kPresentationBlock.size(); ++i) {
+        tables.presentation[i] = FoldAndEncode(static_cast<uint16_t>(kPresentationBase + i));
+    }
+    return tables;
+}
+
+const FoldedTables kFolded = BuildFoldedTables();
+
+FoldedBytes FoldedUnit(uint16_t unit) {
+    if (unit < kLowUnits) return kFolded.low[unit];
+    const auto offset = static_cast<uint16_t>(unit - kPresentationBase);
+    if (offset < kPresentationBlock.size()) return kFolded.presentation[offset];
+    return {1, {EncodeUnit(unit), 0}};
+}
+
 } // namespace
 
 int32_t NormaliseWord(const ThesUnit* word, uint8_t* output, int32_t capacity) {
     if (capacity <= 0) return 0; // not even room for the zero byte
-    // Each unit is folded into a two-unit scratch on the stack and converted at once, so the
-    // word is never held whole and nothing is allocated. The text is cut at capacity - 1 bytes.
+    // Each unit is folded and converted on its own, so the word is never held whole and nothing
+    // is allocated. The text is cut at capacity - 1 bytes.
     const int32_t limit = capacity - 1;
     int32_t written = 0;
     for (const ThesUnit* unit = word; *unit != 0 && written < limit; ++unit) {
-        const Fold fold = FoldUnit(static_cast<uint16_t>(*unit));
-        for (int k = 0; k < fold.count && written < limit; ++k) {
-            const int byte = platform::EncodeCp1255(fold.units[k]);
-            output[written++] = byte < 0 ? kUnmappedByte : static_cast<uint8_t>(byte);
-        }
+        const FoldedBytes folded = FoldedUnit(static_cast<uint16_t>(*unit));
+        // written < limit, so the first byte has room even when the unit gives none: it is then
+        // overwritten by what follows.
+        output[written] = folded.bytes[0];
+        if (folded.count == 2 && written + 1 < limit) output[written + 1] = folded.bytes[1];
+        written += folded.count;
+        if (written > limit) written = limit;
     }
     output[written] = 0;
     return written;
