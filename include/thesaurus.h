@@ -125,9 +125,13 @@ typedef struct ResultRecord {
     int32_t textUsed;   /* out: units stored, every terminator included */
 } ResultRecord;
 
-/* Threads: lookups (ThesaurusCheck) and display texts (ThesaurusGetString) may run from several
- * threads at once; a display text stays valid for the thread that asked until its next call.
- * Sessions, opening and closing the lexicon must be serialised by the host. */
+/* Threads: ThesaurusCheck and ThesaurusGetString may run from several threads at once, also on
+ * one session; each lookup keeps its state in its own call. A text from ThesaurusGetString
+ * belongs to the calling thread and stays valid until that thread calls ThesaurusGetString again
+ * (the texts of codes 65 and 129 and the empty text stay valid while the module is loaded).
+ * ThesaurusInit, ThesaurusTerminate, ThesaurusOpenLex and ThesaurusCloseLex change state that
+ * every call reads: the host runs each of them with no other call into the module at the same
+ * time. */
 
 THES_EXPORT StatusCode THES_CALL ThesaurusVersion(VersionInfo* info);
 THES_EXPORT StatusCode THES_CALL ThesaurusInit(SessionHandle* handlePlace, const InitInfo* info);
