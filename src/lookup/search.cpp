@@ -1,6 +1,6 @@
 // The headword search: ordering a query against an entry's key (its plain text without '-'),
 // and finding the first entry of the run of entries whose key equals the query in the sorted
-// entry table. Keys are unscrambled on the fly, eight bytes at a time, as they are compared.
+// entry table. Stored texts are compared eight bytes at a time as they stand, still scrambled.
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -14,10 +14,11 @@ namespace {
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHyphens = 0x2D2D2D2D2D2D2D2Du;
+constexpr int kGroups = kEntryTextSize / 8; // eight-byte groups of an entry's text
 
-// Byte-wise (stored - key) mod 256 of eight bytes, no borrow crossing from one byte to the next.
-uint64_t Unscramble8(uint64_t stored, uint64_t key) {
-    return ((stored | kHighBits) - (key & ~kHighBits)) ^ ((stored ^ ~key) & kHighBits);
+// Byte-wise (a + b) mod 256 of eight bytes, no carry crossing from one byte to the next.
+uint64_t AddBytes(uint64_t a, uint64_t b) {
+    return ((a & ~kHighBits) + (b & ~kHighBits)) ^ ((a ^ b) & kHighBits);
 }
 
 // The high bit of the lowest zero byte of value is set, and no bit below it.
@@ -27,6 +28,11 @@ uint64_t ZeroBytes(uint64_t value) {
 
 const uint8_t* StoredText(int32_t index) {
     return lexiconTables.entries + static_cast<size_t>(index) * kEntrySize;
+}
+
+// Asks for entry index's text to be brought into the cache; a hint that never faults.
+void Prefetch(int32_t index) {
+    __builtin_prefetch(StoredText(index));
 }
 
 // The comparison one byte at a time from stored byte i and query byte q on, the two positions
@@ -46,24 +52,66 @@ int CompareFrom(const uint8_t* query, const uint8_t* stored, int i, int q) {
     return query[q] == 0 ? 0 : 1;
 }
 
-// The same comparison for a query in a key buffer (kKeyBufferSize bytes, zero behind the text),
-// eight bytes at a time: each group is unscrambled at once and tested for a byte that differs,
-// the key's end and a '-'. Only a '-' falls back to the byte loop, from where it stands.
-int CompareKey(const uint8_t* key, int32_t index) {
-    const uint8_t* stored = StoredText(index);
-    for (int at = 0; at < kEntryTextSize; at += 8) {
-        const uint64_t plain = Unscramble8(ReadU64(stored + at), ReadU64(EntryTextKey + at));
-        const uint64_t events =
-            (plain ^ ReadU64(key + at)) | ZeroBytes(plain) | ZeroBytes(plain ^ kHyphens);
-        if (events == 0) continue;
-        const int first = std::countr_zero(events) / 8;
-        const auto byte = static_cast<uint8_t>(plain >> (8 * first));
-        const int position = at + first;
-        if (byte == '-') return CompareFrom(key, stored, position, position);
-        if (byte == 0) return key[position] == 0 ? 0 : 1;
-        return key[position] < byte ? -1 : 1;
+// A query in a key buffer (kKeyBufferSize bytes, zero behind the text), prepared to be compared
+// with stored texts as they are, eight bytes at a time: scrambling is byte-wise, so a stored byte
+// equals the query's exactly when it equals the query's byte scrambled, ends the text exactly
+// when it equals the key byte (a plain zero), and is a '-' exactly when it equals '-' scrambled.
+struct SearchKey {
+    const uint8_t* plain;
+    uint64_t scrambled[kGroups];
+    uint64_t end[kGroups];
+    uint64_t hyphen[kGroups];
+};
+
+SearchKey PrepareKey(const uint8_t* key) {
+    SearchKey prepared{key, {}, {}, {}};
+    for (int g = 0; g < kGroups; ++g) {
+        const uint64_t textKey = ReadU64(EntryTextKey + 8 * g);
+        prepared.scrambled[g] = AddBytes(ReadU64(key + 8 * g), textKey);
+        prepared.end[g] = textKey;
+        prepared.hyphen[g] = AddBytes(kHyphens, textKey);
     }
-    return key[kEntryTextSize] == 0 ? 0 : 1;
+    return prepared;
+}
+
+// The position of the first stored byte that differs from the query, ends the text or is a
+// '-'; kEntryTextSize when the 24 bytes hold none of them.
+[[gnu::always_inline]] inline int FirstEvent(const SearchKey& key, const uint8_t* stored) {
+    for (int g = 0; g < kGroups; ++g) {
+        const uint64_t group = ReadU64(stored + 8 * g);
+        const uint64_t events = (group ^ key.scrambled[g]) | ZeroBytes(group ^ key.end[g]) |
+                                ZeroBytes(group ^ key.hyphen[g]);
+        if (events != 0) return 8 * g + std::countr_zero(events) / 8;
+    }
+    return kEntryTextSize;
+}
+
+uint8_t PlainByte(const uint8_t* stored, int at) {
+    return static_cast<uint8_t>(stored[at] - EntryTextKey[at]);
+}
+
+// Orders the query against entry index's key: -1, 0 or +1. Only a '-' falls back to the byte
+// loop, from where it stands.
+int CompareKey(const SearchKey& key, int32_t index) {
+    const uint8_t* stored = StoredText(index);
+    const int at = FirstEvent(key, stored);
+    if (at == kEntryTextSize) return key.plain[kEntryTextSize] == 0 ? 0 : 1;
+    const uint8_t plain = PlainByte(stored, at);
+    if (plain == '-') return CompareFrom(key.plain, stored, at, at);
+    const uint8_t byte = key.plain[at];
+    if (plain == 0) return byte == 0 ? 0 : 1;
+    return byte < plain ? -1 : 1;
+}
+
+// True when entry index's key sorts before the query. At the first event the key's byte is below
+// the query's exactly then, also where the key ends (its zero byte) and the query goes on.
+[[gnu::always_inline]] inline bool EntryBelow(const SearchKey& key, int32_t index) {
+    const uint8_t* stored = StoredText(index);
+    const int at = FirstEvent(key, stored);
+    if (at == kEntryTextSize) return key.plain[kEntryTextSize] != 0;
+    const uint8_t plain = PlainByte(stored, at);
+    if (plain == '-') return CompareFrom(key.plain, stored, at, at) > 0;
+    return plain < key.plain[at];
 }
 
 // Copies the query into key, zero-padded. Only its first kEntryTextSize + 1 bytes can take part
@@ -77,21 +125,25 @@ void PadQuery(const uint8_t* query, uint8_t* key) {
     for (; length < kKeyBufferSize; ++length) key[length] = 0;
 }
 
-// Lower bound: the first entry whose key is not below the key buffer's, then one equality test.
-// Every entry is reachable, and the first of a run of equal keys is the one found.
-int32_t FindKey(const uint8_t* key) {
+// Lower bound, the first entry whose key is not below the query, then one equality test. Every
+// entry is reachable, and the first of a run of equal keys is the one found. The halving moves
+// without a branch on the comparison, and both entries the next step may probe are asked for
+// while this one is compared.
+int32_t FindKey(const SearchKey& key) {
     const int32_t total = lexiconTables.entryTotal;
     if (total <= 0) return -1;
-    int32_t low = 0;
-    int32_t high = total;
-    while (low < high) {
-        const int32_t middle = low + (high - low) / 2;
-        if (CompareKey(key, middle) > 0)
-            low = middle + 1;
-        else
-            high = middle;
+    int32_t base = 0;
+    int32_t count = total;
+    while (count > 1) {
+        const int32_t half = count / 2;
+        const int32_t next = (count - half) / 2;
+        Prefetch(base + next);
+        Prefetch(base + half + next);
+        base = EntryBelow(key, base + half) ? base + half : base;
+        count -= half;
     }
-    if (low < total && CompareKey(key, low) == 0) return low;
+    const int32_t first = base + (EntryBelow(key, base) ? 1 : 0);
+    if (first < total && CompareKey(key, first) == 0) return first;
     return -1;
 }
 
@@ -110,13 +162,13 @@ thread_local LastSearch lastSearch = {};
 int CompareHeadword(const uint8_t* query, int32_t index) {
     uint8_t key[kKeyBufferSize];
     PadQuery(query, key);
-    return CompareKey(key, index);
+    return CompareKey(PrepareKey(key), index);
 }
 
 int32_t FindHeadword(const uint8_t* query) {
     uint8_t key[kKeyBufferSize];
     PadQuery(query, key);
-    return FindKey(key);
+    return FindKey(PrepareKey(key));
 }
 
 HeadwordRun FindHeadwordRun(const uint8_t* query) {
@@ -135,10 +187,11 @@ HeadwordRun FindHeadwordRun(const uint8_t* query) {
     if (last.generation == lexiconGeneration && std::memcmp(last.key, key, sizeof key) == 0) {
         return last.run;
     }
-    HeadwordRun run{FindKey(key), -1};
+    const SearchKey prepared = PrepareKey(key);
+    HeadwordRun run{FindKey(prepared), -1};
     if (run.first >= 0) {
         run.end = run.first + 1;
-        while (run.end < lexiconTables.entryTotal && CompareKey(key, run.end) == 0) ++run.end;
+        while (run.end < lexiconTables.entryTotal && CompareKey(prepared, run.end) == 0) ++run.end;
     }
     last.generation = lexiconGeneration;
     std::memcpy(last.key, key, sizeof key);
