@@ -22,11 +22,38 @@ struct KeptWord {
     int32_t digits;
 };
 
+// The digit test and the code page 1255 decoding of the units a word and an answer are mostly
+// made of, taken in advance from the platform layer so that each unit costs one table step.
+constexpr uint16_t kLowUnits = 0x0600; // up to the end of the Hebrew block
+
+struct UnitTables {
+    uint64_t lowDigits[kLowUnits / 64];
+    ThesUnit decoded[256];
+};
+
+UnitTables BuildUnitTables() {
+    UnitTables tables{};
+    for (uint16_t unit = 0; unit < kLowUnits; ++unit) {
+        if (platform::IsDigitUnit(unit)) tables.lowDigits[unit / 64] |= uint64_t{1} << (unit % 64);
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        tables.decoded[byte] = platform::DecodeCp1255(static_cast<uint8_t>(byte));
+    }
+    return tables;
+}
+
+const UnitTables kUnitTables = BuildUnitTables();
+
+bool IsDigit(uint16_t unit) {
+    if (unit < kLowUnits) return (kUnitTables.lowDigits[unit / 64] >> (unit % 64)) & 1;
+    return platform::IsDigitUnit(unit);
+}
+
 void KeepWord(const ThesUnit* word, KeptWord& kept) {
     kept.length = 0;
     kept.digits = 0;
     for (const ThesUnit* unit = word; *unit != 0 && kept.length < kMaxKeptUnits; ++unit) {
-        if (platform::IsDigitUnit(static_cast<uint16_t>(*unit))) {
+        if (IsDigit(static_cast<uint16_t>(*unit))) {
             kept.digits += 1;
         } else {
             kept.units[kept.length++] = *unit;
@@ -63,7 +90,7 @@ bool StoreItem(ResultRecord* result, uint8_t code, const uint8_t* text, int32_t 
     result->codeArray[result->codeCount] = code;
     result->codeCount += 1;
     ThesUnit* out = result->textBuffer + result->textUsed;
-    for (int32_t i = 0; i < length; ++i) out[i] = platform::DecodeCp1255(text[i]);
+    for (int32_t i = 0; i < length; ++i) out[i] = kUnitTables.decoded[text[i]];
     out[length] = 0;
     result->textUsed += length + 1;
     return true;
