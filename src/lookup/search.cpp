@@ -30,11 +30,6 @@ const uint8_t* StoredText(int32_t index) {
     return lexiconTables.entries + static_cast<size_t>(index) * kEntrySize;
 }
 
-// Asks for entry index's text to be brought into the cache; a hint that never faults.
-void Prefetch(int32_t index) {
-    __builtin_prefetch(StoredText(index));
-}
-
 // The comparison one byte at a time from stored byte i and query byte q on, the two positions
 // having matched so far: unscramble each byte, skip the '-' bytes the key leaves out, and stop
 // at the first byte that differs. The key ends at the text's zero byte or after the 24 bytes;
@@ -58,29 +53,46 @@ int CompareFrom(const uint8_t* query, const uint8_t* stored, int i, int q) {
 // when it equals the key byte (a plain zero), and is a '-' exactly when it equals '-' scrambled.
 struct SearchKey {
     const uint8_t* plain;
+    bool hyphenFree; // the query holds no '-'
     uint64_t scrambled[kGroups];
     uint64_t end[kGroups];
     uint64_t hyphen[kGroups];
+    uint64_t queryEnd[kGroups]; // the high bit of the byte where the query ends, in its group
 };
 
 SearchKey PrepareKey(const uint8_t* key) {
-    SearchKey prepared{key, {}, {}, {}};
+    SearchKey prepared{key, true, {}, {}, {}, {}};
+    int length = 0;
+    while (length <= kEntryTextSize && key[length] != 0) {
+        if (key[length] == '-') prepared.hyphenFree = false;
+        ++length;
+    }
     for (int g = 0; g < kGroups; ++g) {
         const uint64_t textKey = ReadU64(EntryTextKey + 8 * g);
         prepared.scrambled[g] = AddBytes(ReadU64(key + 8 * g), textKey);
         prepared.end[g] = textKey;
         prepared.hyphen[g] = AddBytes(kHyphens, textKey);
+        const int offset = length - 8 * g;
+        if (offset >= 0 && offset < 8) prepared.queryEnd[g] = uint64_t{0x80} << (8 * offset);
     }
     return prepared;
 }
 
 // The position of the first stored byte that differs from the query, ends the text or is a
-// '-'; kEntryTextSize when the 24 bytes hold none of them.
+// '-'; kEntryTextSize when the 24 bytes hold none of them. For a query without '-' the first of
+// these is always the first difference or the query's own end: up to there the stored bytes
+// are the query's, none of them zero or '-', and where the query ends a text that is not longer
+// ends too. So only those two are looked for.
+template <bool HyphenFree>
 [[gnu::always_inline]] inline int FirstEvent(const SearchKey& key, const uint8_t* stored) {
     for (int g = 0; g < kGroups; ++g) {
         const uint64_t group = ReadU64(stored + 8 * g);
-        const uint64_t events = (group ^ key.scrambled[g]) | ZeroBytes(group ^ key.end[g]) |
-                                ZeroBytes(group ^ key.hyphen[g]);
+        uint64_t events = (group ^ key.scrambled[g]);
+        if constexpr (HyphenFree) {
+            events |= key.queryEnd[g];
+        } else {
+            events |= ZeroBytes(group ^ key.end[g]) | ZeroBytes(group ^ key.hyphen[g]);
+        }
         if (events != 0) return 8 * g + std::countr_zero(events) / 8;
     }
     return kEntryTextSize;
@@ -92,9 +104,9 @@ uint8_t PlainByte(const uint8_t* stored, int at) {
 
 // Orders the query against entry index's key: -1, 0 or +1. Only a '-' falls back to the byte
 // loop, from where it stands.
-int CompareKey(const SearchKey& key, int32_t index) {
+template <bool HyphenFree> int CompareKeyAs(const SearchKey& key, int32_t index) {
     const uint8_t* stored = StoredText(index);
-    const int at = FirstEvent(key, stored);
+    const int at = FirstEvent<HyphenFree>(key, stored);
     if (at == kEntryTextSize) return key.plain[kEntryTextSize] == 0 ? 0 : 1;
     const uint8_t plain = PlainByte(stored, at);
     if (plain == '-') return CompareFrom(key.plain, stored, at, at);
@@ -103,11 +115,16 @@ int CompareKey(const SearchKey& key, int32_t index) {
     return byte < plain ? -1 : 1;
 }
 
-// True when entry index's key sorts before the query. At the first event the key's byte is below
-// the query's exactly then, also where the key ends (its zero byte) and the query goes on.
-[[gnu::always_inline]] inline bool EntryBelow(const SearchKey& key, int32_t index) {
-    const uint8_t* stored = StoredText(index);
-    const int at = FirstEvent(key, stored);
+int CompareKey(const SearchKey& key, int32_t index) {
+    return key.hyphenFree ? CompareKeyAs<true>(key, index) : CompareKeyAs<false>(key, index);
+}
+
+// True when the key of the entry whose text is stored there sorts before the query. At the first
+// event the key's byte is below the query's exactly then, also where the key ends (its zero byte)
+// and the query goes on.
+template <bool HyphenFree>
+[[gnu::always_inline]] inline bool TextBelow(const SearchKey& key, const uint8_t* stored) {
+    const int at = FirstEvent<HyphenFree>(key, stored);
     if (at == kEntryTextSize) return key.plain[kEntryTextSize] != 0;
     const uint8_t plain = PlainByte(stored, at);
     if (plain == '-') return CompareFrom(key.plain, stored, at, at) > 0;
@@ -129,22 +146,31 @@ void PadQuery(const uint8_t* query, uint8_t* key) {
 // entry is reachable, and the first of a run of equal keys is the one found. The halving moves
 // without a branch on the comparison, and both entries the next step may probe are asked for
 // while this one is compared.
-int32_t FindKey(const SearchKey& key) {
-    const int32_t total = lexiconTables.entryTotal;
-    if (total <= 0) return -1;
-    int32_t base = 0;
-    int32_t count = total;
+template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
+    const auto total = static_cast<uint32_t>(lexiconTables.entryTotal);
+    const uint8_t* const entries = lexiconTables.entries;
+    const uint8_t* base = entries;
+    uint32_t count = total;
     while (count > 1) {
-        const int32_t half = count / 2;
-        const int32_t next = (count - half) / 2;
-        Prefetch(base + next);
-        Prefetch(base + half + next);
-        base = EntryBelow(key, base + half) ? base + half : base;
+        const uint32_t half = count / 2;
+        const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
         count -= half;
+        const size_t next = static_cast<size_t>(count / 2) * kEntrySize;
+        __builtin_prefetch(base + next);
+        __builtin_prefetch(middle + next);
+        base = TextBelow<HyphenFree>(key, middle) ? middle : base;
     }
-    const int32_t first = base + (EntryBelow(key, base) ? 1 : 0);
-    if (first < total && CompareKey(key, first) == 0) return first;
+    const auto first = static_cast<uint32_t>((base - entries) / kEntrySize) +
+                       (TextBelow<HyphenFree>(key, base) ? 1u : 0u);
+    if (first < total && CompareKeyAs<HyphenFree>(key, static_cast<int32_t>(first)) == 0) {
+        return static_cast<int32_t>(first);
+    }
     return -1;
+}
+
+int32_t FindKey(const SearchKey& key) {
+    if (lexiconTables.entryTotal <= 0) return -1;
+    return key.hyphenFree ? FindKeyAs<true>(key) : FindKeyAs<false>(key);
 }
 
 // The last run FindHeadwordRun found, for the key buffer it was found for, and the generation
