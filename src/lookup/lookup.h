@@ -45,6 +45,10 @@ int32_t ListSenses(const uint8_t* query, uint8_t* list, int32_t capacity, int32_
 // firstMatch; -1 when the run lists fewer senses. The query is taken as ListSenses takes it.
 int32_t ListedSenseEntry(const uint8_t* query, int32_t firstMatch, int32_t senseIndex);
 
+// The same two for a run that FindHeadwordRun found, for a caller that searches once for both.
+int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_t* firstMatch);
+int32_t ListedSenseEntryOfRun(HeadwordRun run, int32_t senseIndex);
+
 // Lists the words of entry (firstMatch + senseOffset) into list (capacity bytes). Returns their
 // number; 0 when the sense gives nothing, and then the list may be left as it was.
 int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int32_t capacity);

@@ -48,10 +48,9 @@ int32_t EntryTextLength(const uint8_t* text) {
 
 } // namespace
 
-int32_t ListSenses(const uint8_t* query, uint8_t* list, int32_t capacity, int32_t* firstMatch) {
+int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_t* firstMatch) {
     if (capacity >= 1) list[0] = 0;
     if (capacity >= 2) list[1] = 0;
-    const HeadwordRun run = FindHeadwordRun(query);
     if (run.first < 0) return 0;
     *firstMatch = run.first;
 
@@ -77,26 +76,42 @@ int32_t ListSenses(const uint8_t* query, uint8_t* list, int32_t capacity, int32_
     return count;
 }
 
-int32_t ListedSenseEntry(const uint8_t* query, int32_t firstMatch, int32_t senseIndex) {
-    if (firstMatch < 0 || senseIndex < 0) return -1;
-    // A firstMatch that ListSenses gave for this query begins its run; from any other entry the
-    // run is walked as long as the keys equal the query.
-    const HeadwordRun run = FindHeadwordRun(query);
-    int32_t end = run.end;
-    if (run.first != firstMatch) {
-        uint8_t key[kMaxKeyLength + 1];
-        if (!StripHyphens(query, key)) return -1;
-        end = firstMatch;
-        while (end < lexiconTables.entryTotal && CompareHeadword(key, end) == 0) ++end;
-    }
+int32_t ListSenses(const uint8_t* query, uint8_t* list, int32_t capacity, int32_t* firstMatch) {
+    return ListSensesOfRun(FindHeadwordRun(query), list, capacity, firstMatch);
+}
+
+namespace {
+
+// The entry of the listed sense at position senseIndex among entries first to end - 1.
+int32_t ListedSenseEntryIn(int32_t first, int32_t end, int32_t senseIndex) {
     int32_t listed = 0;
-    for (int32_t i = firstMatch; i < end; ++i) {
+    for (int32_t i = first; i < end; ++i) {
         uint16_t senseWord = 0;
         if (!IsListedSense(i, &senseWord)) continue;
         if (listed == senseIndex) return i;
         ++listed;
     }
     return -1;
+}
+
+} // namespace
+
+int32_t ListedSenseEntryOfRun(HeadwordRun run, int32_t senseIndex) {
+    if (run.first < 0 || senseIndex < 0) return -1;
+    return ListedSenseEntryIn(run.first, run.end, senseIndex);
+}
+
+int32_t ListedSenseEntry(const uint8_t* query, int32_t firstMatch, int32_t senseIndex) {
+    if (firstMatch < 0 || senseIndex < 0) return -1;
+    // A firstMatch that ListSenses gave for this query begins its run; from any other entry the
+    // run is walked as long as the keys equal the query.
+    const HeadwordRun run = FindHeadwordRun(query);
+    if (run.first == firstMatch) return ListedSenseEntryIn(run.first, run.end, senseIndex);
+    uint8_t key[kMaxKeyLength + 1];
+    if (!StripHyphens(query, key)) return -1;
+    int32_t end = firstMatch;
+    while (end < lexiconTables.entryTotal && CompareHeadword(key, end) == 0) ++end;
+    return ListedSenseEntryIn(firstMatch, end, senseIndex);
 }
 
 } // namespace thes

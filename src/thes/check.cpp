@@ -20,6 +20,7 @@ struct KeptWord {
     ThesUnit units[kMaxKeptUnits + 1];
     int32_t length;
     int32_t digits;
+    int32_t walked; // units of the host's word read
 };
 
 // The digit test and the code page 1255 decoding of the units a word and an answer are mostly
@@ -52,7 +53,8 @@ bool IsDigit(uint16_t unit) {
 void KeepWord(const ThesUnit* word, KeptWord& kept) {
     kept.length = 0;
     kept.digits = 0;
-    for (const ThesUnit* unit = word; *unit != 0 && kept.length < kMaxKeptUnits; ++unit) {
+    const ThesUnit* unit = word;
+    for (; *unit != 0 && kept.length < kMaxKeptUnits; ++unit) {
         if (IsDigit(static_cast<uint16_t>(*unit))) {
             kept.digits += 1;
         } else {
@@ -60,6 +62,48 @@ void KeepWord(const ThesUnit* word, KeptWord& kept) {
         }
     }
     kept.units[kept.length] = 0;
+    kept.walked = static_cast<int32_t>(unit - word);
+}
+
+// The last word this thread looked up and the run the search found for it, so that the calls
+// that follow for the same word (the words of each of its senses) neither fold nor search it
+// again. Only a word that got as far as the search is kept, and only while the tables it was
+// searched in stay loaded.
+constexpr int32_t kRememberedUnits = 128;
+
+struct LastWord {
+    uint64_t generation; // lexiconGeneration of the search; 0 is none
+    int32_t walked;      // units of the host's word the digit walk read
+    bool full;           // the walk stopped because kMaxKeptUnits units were kept
+    ThesUnit units[kRememberedUnits];
+    HeadwordRun run;
+};
+
+thread_local LastWord lastWord = {};
+
+// True when the digit walk of word would read the remembered units and stop where it stopped
+// then: it keeps the same units, which fold to the same text. No unit beyond word's terminator
+// is read, since every remembered unit is non-zero.
+bool IsLastWord(const ThesUnit* word) {
+    const LastWord& last = lastWord;
+    if (last.generation != lexiconGeneration) return false;
+    for (int32_t i = 0; i < last.walked; ++i) {
+        if (word[i] != last.units[i]) return false;
+    }
+    return last.full || word[last.walked] == 0;
+}
+
+void RememberWord(const ThesUnit* word, const KeptWord& kept, HeadwordRun run) {
+    LastWord& last = lastWord;
+    if (kept.walked > kRememberedUnits) {
+        last.generation = 0;
+        return;
+    }
+    last.generation = lexiconGeneration;
+    last.walked = kept.walked;
+    last.full = kept.length == kMaxKeptUnits;
+    std::memcpy(last.units, word, sizeof(ThesUnit) * static_cast<size_t>(kept.walked));
+    last.run = run;
 }
 
 // One item of a PackedList: its code and its text, and where the next item begins.
@@ -117,8 +161,8 @@ StatusCode StoreSenses(ResultRecord* result, const uint8_t* list, int32_t senseC
     return Close(result, StatusOk);
 }
 
-StatusCode StoreSynonyms(ResultRecord* result, const uint8_t* query, uint8_t* list,
-                         int32_t senseCount, int32_t firstMatch, int32_t senseIndex) {
+StatusCode StoreSynonyms(ResultRecord* result, HeadwordRun run, uint8_t* list, int32_t senseCount,
+                         int32_t senseIndex) {
     if (senseIndex < 0 || senseIndex >= senseCount) return StatusModuleError;
     // The chosen sense's text is copied out before the word list overwrites the scratch.
     uint8_t chosen[kItemTextLimit + 1];
@@ -129,9 +173,9 @@ StatusCode StoreSynonyms(ResultRecord* result, const uint8_t* query, uint8_t* li
 
     // The host numbers senses as they were listed: the chosen one is the entry of the
     // senseIndex-th listed sense, whatever entries of the run the list left out.
-    int32_t entry = ListedSenseEntry(query, firstMatch, senseIndex);
-    int32_t wordCount =
-        entry < 0 ? 0 : ListSynonyms(firstMatch, entry - firstMatch, list, kScratchListSize);
+    const int32_t entry = ListedSenseEntryOfRun(run, senseIndex);
+    const int32_t wordCount =
+        entry < 0 ? 0 : ListSynonyms(run.first, entry - run.first, list, kScratchListSize);
     if (wordCount == 0) return StatusNoSynonyms;
     if (result->codeCapacity < wordCount) return StatusBufferTooSmall;
 
@@ -180,23 +224,32 @@ extern "C" StatusCode THES_CALL ThesaurusCheck(SessionHandle session, int32_t mo
     if (word[0] == 0 && wordLength == 0) return StatusBufferTooSmall;
     if (wordLength <= 0 || wordLength > kMaxWordLength) return StatusModuleError;
 
-    KeptWord kept;
-    KeepWord(word, kept);
-    // Every unit of the word was a digit (the walk only stops early once units were kept).
-    if (kept.digits > 0 && kept.length == 0) return StatusBufferTooSmall;
-    if (word[0] == 0) return StatusBufferTooSmall;
-    if (session->lexiconOpen == 0) return StatusModuleError;
+    HeadwordRun run{-1, -1};
+    if (IsLastWord(word)) {
+        // The remembered word got past the digit and emptiness tests and folded to a text.
+        if (session->lexiconOpen == 0) return StatusModuleError;
+        run = lastWord.run;
+    } else {
+        KeptWord kept;
+        KeepWord(word, kept);
+        // Every unit of the word was a digit (the walk only stops early once units were kept).
+        if (kept.digits > 0 && kept.length == 0) return StatusBufferTooSmall;
+        if (word[0] == 0) return StatusBufferTooSmall;
+        if (session->lexiconOpen == 0) return StatusModuleError;
 
-    // A ligature folds into two letters, so the narrow word has room for twice the kept word.
-    uint8_t narrow[2 * kMaxKeptUnits + 1];
-    if (NormaliseWord(kept.units, narrow, 2 * kept.length + 1) == 0) return StatusBadEntry;
+        // A ligature folds into two letters, so the narrow word has room for twice the kept word.
+        uint8_t narrow[2 * kMaxKeptUnits + 1];
+        if (NormaliseWord(kept.units, narrow, 2 * kept.length + 1) == 0) return StatusBadEntry;
+        run = FindHeadwordRun(narrow);
+        RememberWord(word, kept, run);
+    }
 
     uint8_t list[kScratchListSize];
     result->codeCount = 0;
     result->textUsed = 0;
     int32_t firstMatch = -1;
-    int32_t senseCount = ListSenses(narrow, list, kScratchListSize, &firstMatch);
+    const int32_t senseCount = ListSensesOfRun(run, list, kScratchListSize, &firstMatch);
     if (senseCount == 0) return Close(result, StatusNotFound);
     if (mode == LookupSenses) return StoreSenses(result, list, senseCount);
-    return StoreSynonyms(result, narrow, list, senseCount, firstMatch, query->senseIndex);
+    return StoreSynonyms(result, run, list, senseCount, query->senseIndex);
 }
