@@ -60,20 +60,18 @@ struct SearchKey {
     uint64_t queryEnd[kGroups]; // the high bit of the byte where the query ends, in its group
 };
 
-SearchKey PrepareKey(const uint8_t* key) {
-    SearchKey prepared{key, true, {}, {}, {}, {}};
-    int length = 0;
-    while (length <= kEntryTextSize && key[length] != 0) {
-        if (key[length] == '-') prepared.hyphenFree = false;
-        ++length;
-    }
+// The query in key has length bytes before its zero byte (at most kEntryTextSize + 1).
+SearchKey PrepareKey(const uint8_t* key, int length, bool hyphenFree) {
+    SearchKey prepared{key, hyphenFree, {}, {}, {}, {}};
     for (int g = 0; g < kGroups; ++g) {
         const uint64_t textKey = ReadU64(EntryTextKey + 8 * g);
         prepared.scrambled[g] = AddBytes(ReadU64(key + 8 * g), textKey);
-        prepared.end[g] = textKey;
-        prepared.hyphen[g] = AddBytes(kHyphens, textKey);
         const int offset = length - 8 * g;
         if (offset >= 0 && offset < 8) prepared.queryEnd[g] = uint64_t{0x80} << (8 * offset);
+        if (!hyphenFree) {
+            prepared.end[g] = textKey;
+            prepared.hyphen[g] = AddBytes(kHyphens, textKey);
+        }
     }
     return prepared;
 }
@@ -131,15 +129,18 @@ template <bool HyphenFree>
     return plain < key.plain[at];
 }
 
-// Copies the query into key, zero-padded. Only its first kEntryTextSize + 1 bytes can take part
-// in a comparison: a key has at most kEntryTextSize.
-void PadQuery(const uint8_t* query, uint8_t* key) {
+// Copies the query into key, zero-padded, and prepares it. Only its first kEntryTextSize + 1
+// bytes can take part in a comparison: a key has at most kEntryTextSize.
+SearchKey PadQuery(const uint8_t* query, uint8_t* key) {
     int length = 0;
+    bool hyphenFree = true;
     while (length <= kEntryTextSize && query[length] != 0) {
+        if (query[length] == '-') hyphenFree = false;
         key[length] = query[length];
         ++length;
     }
-    for (; length < kKeyBufferSize; ++length) key[length] = 0;
+    for (int i = length; i < kKeyBufferSize; ++i) key[i] = 0;
+    return PrepareKey(key, length, hyphenFree);
 }
 
 // Lower bound, the first entry whose key is not below the query, then one equality test. Every
@@ -187,14 +188,12 @@ thread_local LastSearch lastSearch = {};
 
 int CompareHeadword(const uint8_t* query, int32_t index) {
     uint8_t key[kKeyBufferSize];
-    PadQuery(query, key);
-    return CompareKey(PrepareKey(key), index);
+    return CompareKey(PadQuery(query, key), index);
 }
 
 int32_t FindHeadword(const uint8_t* query) {
     uint8_t key[kKeyBufferSize];
-    PadQuery(query, key);
-    return FindKey(PrepareKey(key));
+    return FindKey(PadQuery(query, key));
 }
 
 HeadwordRun FindHeadwordRun(const uint8_t* query) {
@@ -213,7 +212,7 @@ HeadwordRun FindHeadwordRun(const uint8_t* query) {
     if (last.generation == lexiconGeneration && std::memcmp(last.key, key, sizeof key) == 0) {
         return last.run;
     }
-    const SearchKey prepared = PrepareKey(key);
+    const SearchKey prepared = PrepareKey(key, length, true);
     HeadwordRun run{FindKey(prepared), -1};
     if (run.first >= 0) {
         run.end = run.first + 1;
