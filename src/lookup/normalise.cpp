@@ -120,17 +120,20 @@ uint8_t EncodeUnit(uint16_t unit) {
     return byte < 0 ? kUnmappedByte : static_cast<uint8_t>(byte);
 }
 
-// What one unit of the word becomes: count bytes of code page 1255 (0, 1 or 2).
-struct FoldedBytes {
-    uint8_t count;
-    uint8_t bytes[2];
-};
+// What one unit of the word becomes: a count of code page 1255 bytes (0, 1 or 2) in the low
+// byte, then the bytes themselves.
+using FoldedBytes = uint32_t;
+
+constexpr FoldedBytes Folded(int count, uint8_t first, uint8_t second) {
+    return static_cast<FoldedBytes>(count) | (static_cast<FoldedBytes>(first) << 8) |
+           (static_cast<FoldedBytes>(second) << 16);
+}
 
 FoldedBytes FoldAndEncode(uint16_t unit) {
     const Fold fold = FoldUnit(unit);
-    FoldedBytes folded{fold.count, {0, 0}};
-    for (int k = 0; k < fold.count; ++k) folded.bytes[k] = EncodeUnit(fold.units[k]);
-    return folded;
+    uint8_t bytes[2] = {0, 0};
+    for (int k = 0; k < fold.count; ++k) bytes[k] = EncodeUnit(fold.units[k]);
+    return Folded(fold.count, bytes[0], bytes[1]);
 }
 
 // Every unit below the end of the Hebrew block, and every unit of the presentation block,
@@ -158,7 +161,7 @@ FoldedBytes FoldedUnit(uint16_t unit) {
     if (unit < kLowUnits) return kFolded.low[unit];
     const auto offset = static_cast<uint16_t>(unit - kPresentationBase);
     if (offset < kPresentationBlock.size()) return kFolded.presentation[offset];
-    return {1, {EncodeUnit(unit), 0}};
+    return Folded(1, EncodeUnit(unit), 0);
 }
 
 } // namespace
@@ -169,15 +172,16 @@ int32_t NormaliseWord(const ThesUnit* word, uint8_t* output, int32_t capacity) {
     // is allocated. The text is cut at capacity - 1 bytes.
     const int32_t limit = capacity - 1;
     int32_t written = 0;
-    for (const ThesUnit* unit = word; *unit != 0 && written < limit; ++unit) {
+    for (const ThesUnit* unit = word; written < limit && *unit != 0; ++unit) {
         const FoldedBytes folded = FoldedUnit(static_cast<uint16_t>(*unit));
-        // written < limit, so the first byte has room even when the unit gives none: it is then
-        // overwritten by what follows.
-        output[written] = folded.bytes[0];
-        if (folded.count == 2 && written + 1 < limit) output[written + 1] = folded.bytes[1];
-        written += folded.count;
-        if (written > limit) written = limit;
+        // Both bytes are stored, whatever the count: written < limit, so both places lie within
+        // the capacity, and what lies beyond the count is overwritten by what follows or by the
+        // zero byte.
+        output[written] = static_cast<uint8_t>(folded >> 8);
+        output[written + 1] = static_cast<uint8_t>(folded >> 16);
+        written += static_cast<int32_t>(folded & 3);
     }
+    if (written > limit) written = limit;
     output[written] = 0;
     return written;
 }
