@@ -105,7 +105,8 @@ bool LoadLexicon(const char* path);
 void UnloadLexicon();
 
 // Writes the plain text of entry index (0 <= index < entryTotal) into a 26-byte buffer: the 24
-// unscrambled bytes, the terminator, and a zero byte.
-void ReadEntryText(int32_t index, uint8_t* buffer);
+// unscrambled bytes, the terminator, and a zero byte. Returns the text's length, the bytes
+// before the buffer's first zero byte (at most 25).
+int32_t ReadEntryText(int32_t index, uint8_t* buffer);
 
 } // namespace thes

@@ -1,6 +1,7 @@
 // The process-wide lexicon: loads a lexicon file's four tables into heap blocks, releases them,
 // and gives the plain headword text of one entry. A file is taken only when it supplies every
 // byte its trailer announces; anything else fails and leaves nothing loaded or allocated.
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -44,6 +45,14 @@ constexpr TableSpec kTables[] = {
     {&LexiconTrailer::noteTotal, &LexiconTables::notes, kNoteSize},
     {&LexiconTrailer::styleTotal, &LexiconTables::styles, kStyleSize},
 };
+
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+constexpr uint64_t kOnes = 0x0101010101010101u;
+
+// The high bit of the lowest zero byte of value is set, and no bit below it.
+uint64_t ZeroBytes(uint64_t value) {
+    return (value - kOnes) & ~value & kHighBits;
+}
 
 void ReleaseBlocks(LexiconTables& tables) {
     for (const TableSpec& table : kTables) {
@@ -125,12 +134,18 @@ void UnloadLexicon() {
     ReleaseBlocks(lexiconTables);
 }
 
-void ReadEntryText(int32_t index, uint8_t* buffer) {
+int32_t ReadEntryText(int32_t index, uint8_t* buffer) {
     const uint8_t* entry = lexiconTables.entries + static_cast<size_t>(index) * kEntrySize;
     std::memcpy(buffer, entry, kEntryTextSize);
     buffer[kEntryTextSize] = entry[kEntryTerminatorOffset];
     buffer[kEntryTextSize + 1] = 0;
     UnscrambleText(buffer);
+    // The first zero byte, looked for eight bytes at a time; byte 25 is one.
+    for (int at = 0; at < kEntryTextSize; at += 8) {
+        const uint64_t zeros = ZeroBytes(ReadU64(buffer + at));
+        if (zeros != 0) return at + std::countr_zero(zeros) / 8;
+    }
+    return buffer[kEntryTextSize] == 0 ? kEntryTextSize : kEntryTextSize + 1;
 }
 
 } // namespace thes

@@ -39,13 +39,6 @@ bool IsListedSense(int32_t index, uint16_t* senseWord) {
     return *senseWord != 0 && *senseWord < lexiconTables.entryTotal;
 }
 
-// Length of the text in a ReadEntryText buffer, which always holds a zero byte at its end.
-int32_t EntryTextLength(const uint8_t* text) {
-    int32_t length = 0;
-    while (length < kEntryTextBuffer - 1 && text[length] != 0) ++length;
-    return length;
-}
-
 } // namespace
 
 int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_t* firstMatch) {
@@ -60,8 +53,7 @@ int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_
         uint16_t senseWord = 0;
         if (!IsListedSense(i, &senseWord)) continue;
         uint8_t text[kEntryTextBuffer];
-        ReadEntryText(senseWord, text);
-        const int32_t length = EntryTextLength(text);
+        const int32_t length = ReadEntryText(senseWord, text);
         // The item (code, text, zero byte) and the list's closing zero byte must fit; the list
         // stops at the first item that does not, so positions stay those of the run's order.
         if (position + length + 3 > capacity) break;

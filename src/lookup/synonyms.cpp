@@ -109,8 +109,7 @@ int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int
                                  link.relation);
         }
         uint8_t text[kEntryTextBuffer];
-        ReadEntryText(link.target, text);
-        const int textLength = RecordTextLength(text, kEntryTextBuffer - 1);
+        const int textLength = ReadEntryText(link.target, text);
         const uint8_t* note = nullptr;
         int noteLength = 0;
         if (link.note >= 1 && link.note < tables.noteTotal) {
