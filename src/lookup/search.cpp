@@ -145,8 +145,8 @@ SearchKey PadQuery(const uint8_t* query, uint8_t* key) {
 
 // Lower bound, the first entry whose key is not below the query, then one equality test. Every
 // entry is reachable, and the first of a run of equal keys is the one found. The halving moves
-// without a branch on the comparison, and both entries the next step may probe are asked for
-// while this one is compared.
+// without a branch on the comparison, and the four entries the step after next may probe are
+// asked for while this one is compared.
 template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
     const auto total = static_cast<uint32_t>(lexiconTables.entryTotal);
     const uint8_t* const entries = lexiconTables.entries;
@@ -156,9 +156,14 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
         const uint32_t half = count / 2;
         const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
         count -= half;
+        // Whichever way this probe and the next one send the search, the entry probed after
+        // them is already on its way from memory.
         const size_t next = static_cast<size_t>(count / 2) * kEntrySize;
-        __builtin_prefetch(base + next);
-        __builtin_prefetch(middle + next);
+        const size_t after = static_cast<size_t>((count - count / 2) / 2) * kEntrySize;
+        __builtin_prefetch(base + after);
+        __builtin_prefetch(base + next + after);
+        __builtin_prefetch(middle + after);
+        __builtin_prefetch(middle + next + after);
         base = TextBelow<HyphenFree>(key, middle) ? middle : base;
     }
     const auto first = static_cast<uint32_t>((base - entries) / kEntrySize) +
