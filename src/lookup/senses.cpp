@@ -47,6 +47,15 @@ int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_
     if (run.first < 0) return 0;
     *firstMatch = run.first;
 
+    // The sense words lie anywhere in the table: all of them are asked for from memory before
+    // the first is read, so that their misses overlap.
+    for (int32_t i = run.first; i < run.end; ++i) {
+        const uint16_t senseWord = ReadU16(EntryBytes(i) + kEntrySenseWordOffset);
+        if (senseWord < lexiconTables.entryTotal) {
+            __builtin_prefetch(EntryBytes(senseWord));
+        }
+    }
+
     int64_t position = 0;
     int32_t count = 0;
     for (int32_t i = run.first; i < run.end; ++i) {

@@ -96,6 +96,15 @@ int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int
     const int32_t lastLink =
         static_cast<int32_t>(endLink < tables.linkTotal ? endLink : tables.linkTotal);
 
+    // The linked entries lie anywhere in the table: all of them are asked for from memory
+    // before the first is read, so that their misses overlap.
+    for (int32_t j = firstLink; j < lastLink; ++j) {
+        const uint16_t target = ReadU16(tables.links + static_cast<size_t>(j) * kLinkSize);
+        if (target < tables.entryTotal) {
+            __builtin_prefetch(tables.entries + static_cast<size_t>(target) * kEntrySize);
+        }
+    }
+
     list[0] = 0;
     int64_t position = 0;
     int32_t count = 0;
