@@ -28,14 +28,14 @@ struct KeptWord {
 constexpr uint16_t kLowUnits = 0x0600; // up to the end of the Hebrew block
 
 struct UnitTables {
-    uint64_t lowDigits[kLowUnits / 64];
+    bool lowDigit[kLowUnits];
     ThesUnit decoded[256];
 };
 
 UnitTables BuildUnitTables() {
     UnitTables tables{};
     for (uint16_t unit = 0; unit < kLowUnits; ++unit) {
-        if (platform::IsDigitUnit(unit)) tables.lowDigits[unit / 64] |= uint64_t{1} << (unit % 64);
+        tables.lowDigit[unit] = platform::IsDigitUnit(unit);
     }
     for (int byte = 0; byte < 256; ++byte) {
         tables.decoded[byte] = platform::DecodeCp1255(static_cast<uint8_t>(byte));
@@ -46,7 +46,7 @@ UnitTables BuildUnitTables() {
 const UnitTables kUnitTables = BuildUnitTables();
 
 bool IsDigit(uint16_t unit) {
-    if (unit < kLowUnits) return (kUnitTables.lowDigits[unit / 64] >> (unit % 64)) & 1;
+    if (unit < kLowUnits) return kUnitTables.lowDigit[unit];
     return platform::IsDigitUnit(unit);
 }
 
