@@ -49,6 +49,17 @@ int32_t ListedSenseEntry(const uint8_t* query, int32_t firstMatch, int32_t sense
 int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_t* firstMatch);
 int32_t ListedSenseEntryOfRun(HeadwordRun run, int32_t senseIndex);
 
+// What the words of one sense need of a run's sense list, without writing it: the number of
+// senses ListSensesOfRun lists into capacity bytes and, when senseIndex is one of them, the
+// entry of that sense (-1 otherwise) and its text, written into text (26 bytes) as
+// ReadEntryText writes it, with its length.
+struct ChosenSense {
+    int32_t count;
+    int32_t entry;
+    int32_t length;
+};
+ChosenSense ChooseSenseOfRun(HeadwordRun run, int32_t capacity, int32_t senseIndex, uint8_t* text);
+
 // Lists the words of entry (firstMatch + senseOffset) into list (capacity bytes). Returns their
 // number; 0 when the sense gives nothing, and then the list may be left as it was.
 int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int32_t capacity);

@@ -77,6 +77,40 @@ int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_
     return count;
 }
 
+ChosenSense ChooseSenseOfRun(HeadwordRun run, int32_t capacity, int32_t senseIndex, uint8_t* text) {
+    ChosenSense chosen{0, -1, 0};
+    if (run.first < 0) return chosen;
+    // An item takes at most kEntryTextBuffer + 1 bytes (code, text of up to 25 bytes, zero
+    // byte): when that many items and the closing byte fit, every listed sense is an item.
+    int32_t listed = 0;
+    for (int32_t i = run.first; i < run.end; ++i) {
+        uint16_t senseWord = 0;
+        if (!IsListedSense(i, &senseWord)) continue;
+        if (listed == senseIndex) {
+            chosen.entry = i;
+            chosen.length = ReadEntryText(senseWord, text);
+        }
+        ++listed;
+    }
+    if (static_cast<int64_t>(listed) * (kEntryTextBuffer + 1) + 1 <= capacity) {
+        chosen.count = listed;
+    } else {
+        // Otherwise the items are measured as the list would place them.
+        int64_t position = 0;
+        for (int32_t i = run.first; i < run.end; ++i) {
+            uint16_t senseWord = 0;
+            if (!IsListedSense(i, &senseWord)) continue;
+            uint8_t measured[kEntryTextBuffer];
+            const int32_t length = ReadEntryText(senseWord, measured);
+            if (position + length + 3 > capacity) break;
+            position += length + 2;
+            ++chosen.count;
+        }
+    }
+    if (senseIndex < 0 || senseIndex >= chosen.count) chosen.entry = -1;
+    return chosen;
+}
+
 int32_t ListSenses(const uint8_t* query, uint8_t* list, int32_t capacity, int32_t* firstMatch) {
     return ListSensesOfRun(FindHeadwordRun(query), list, capacity, firstMatch);
 }

@@ -122,11 +122,6 @@ Item ReadItem(const uint8_t* at) {
     return item;
 }
 
-const uint8_t* SkipItems(const uint8_t* list, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) list = ReadItem(list).next;
-    return list;
-}
-
 // Stores one item's code and text, the room test first: the text and its terminating unit
 // must fit. Returns false when they do not.
 bool StoreItem(ResultRecord* result, uint8_t code, const uint8_t* text, int32_t length) {
@@ -161,21 +156,19 @@ StatusCode StoreSenses(ResultRecord* result, const uint8_t* list, int32_t senseC
     return Close(result, StatusOk);
 }
 
-StatusCode StoreSynonyms(ResultRecord* result, HeadwordRun run, uint8_t* list, int32_t senseCount,
-                         int32_t senseIndex) {
-    if (senseIndex < 0 || senseIndex >= senseCount) return StatusModuleError;
-    // The chosen sense's text is copied out before the word list overwrites the scratch.
-    uint8_t chosen[kItemTextLimit + 1];
-    Item sense = ReadItem(SkipItems(list, senseIndex));
-    std::memcpy(chosen, sense.text, static_cast<size_t>(sense.length));
-    chosen[sense.length] = 0;
-    const int32_t chosenLength = sense.length;
+// The words of the chosen sense, of which the caller has found that the word has senses.
+StatusCode StoreSynonyms(ResultRecord* result, HeadwordRun run, const ChosenSense& sense,
+                         const uint8_t* senseText, int32_t senseIndex) {
+    if (senseIndex < 0 || senseIndex >= sense.count) return StatusModuleError;
+    // The chosen sense's text as the sense list shows it, cut at kItemTextLimit bytes.
+    const uint8_t* chosen = senseText;
+    const int32_t chosenLength = sense.length < kItemTextLimit ? sense.length : kItemTextLimit;
 
     // The host numbers senses as they were listed: the chosen one is the entry of the
     // senseIndex-th listed sense, whatever entries of the run the list left out.
-    const int32_t entry = ListedSenseEntryOfRun(run, senseIndex);
+    uint8_t list[kScratchListSize];
     const int32_t wordCount =
-        entry < 0 ? 0 : ListSynonyms(run.first, entry - run.first, list, kScratchListSize);
+        ListSynonyms(run.first, sense.entry - run.first, list, kScratchListSize);
     if (wordCount == 0) return StatusNoSynonyms;
     if (result->codeCapacity < wordCount) return StatusBufferTooSmall;
 
@@ -244,12 +237,20 @@ extern "C" StatusCode THES_CALL ThesaurusCheck(SessionHandle session, int32_t mo
         RememberWord(word, kept, run);
     }
 
-    uint8_t list[kScratchListSize];
     result->codeCount = 0;
     result->textUsed = 0;
+    if (mode == LookupSynonyms) {
+        // The words of a sense need only the number of senses and the chosen one's text, not
+        // the list of every sense.
+        uint8_t senseText[kEntryTextBuffer];
+        const int32_t senseIndex = query->senseIndex;
+        const ChosenSense sense = ChooseSenseOfRun(run, kScratchListSize, senseIndex, senseText);
+        if (sense.count == 0) return Close(result, StatusNotFound);
+        return StoreSynonyms(result, run, sense, senseText, senseIndex);
+    }
+    uint8_t list[kScratchListSize];
     int32_t firstMatch = -1;
     const int32_t senseCount = ListSensesOfRun(run, list, kScratchListSize, &firstMatch);
     if (senseCount == 0) return Close(result, StatusNotFound);
-    if (mode == LookupSenses) return StoreSenses(result, list, senseCount);
-    return StoreSynonyms(result, run, list, senseCount, query->senseIndex);
+    return StoreSenses(result, list, senseCount);
 }
