@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -300,6 +301,62 @@ void MythesLookups(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The three lookups in turn over the same blocks of query words, each block timed on its own,
+// so that whatever else the machine does in the meantime weighs on all three alike. One
+// iteration is one word for each of them; the counters give each one's time per word.
+constexpr size_t kTurnWords = 250;
+
+void LookupsInTurn(benchmark::State& state) {
+    OpenEngine(config.lexicon);
+    const std::vector<QueryWord>& queries = mainData.queries;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration spent[3] = {};
+    int64_t units = 0;
+    const auto count = [&](const ResultRecord& result) { units += result.textUsed; };
+    size_t next = 0;
+    for (auto _ : state) {
+        // Google Benchmark counts iterations; the blocks are timed here, one word of each kind
+        // per iteration, kTurnWords iterations a block.
+        if (next % kTurnWords == 0) {
+            const size_t end = std::min(next + kTurnWords, queries.size());
+            Clock::time_point start = Clock::now();
+            for (size_t k = next; k < end; ++k) {
+                benchmark::DoNotOptimize(EngineLookup(queries[k].wide, count));
+            }
+            Clock::time_point stop = Clock::now();
+            spent[0] += stop - start;
+            start = stop;
+            for (size_t k = next; k < end; ++k) {
+                benchmark::DoNotOptimize(
+                    IdealLookup(mainData.ideal, queries[k].wide, mainData.out.data()));
+                benchmark::ClobberMemory();
+            }
+            stop = Clock::now();
+            spent[1] += stop - start;
+            start = stop;
+            for (size_t k = next; k < end; ++k) {
+                mentry* meanings = nullptr;
+                const std::string& word = queries[k].utf8;
+                const int found =
+                    mythes->Lookup(word.c_str(), static_cast<int>(word.size()), &meanings);
+                benchmark::DoNotOptimize(meanings);
+                mythes->CleanUpAfterLookup(&meanings, found);
+            }
+            spent[2] += Clock::now() - start;
+        }
+        if (++next == queries.size()) next = 0;
+    }
+    benchmark::DoNotOptimize(units);
+    // Whole blocks only: the words of a block begun are all counted.
+    const auto words =
+        static_cast<double>((state.iterations() + kTurnWords - 1) / kTurnWords * kTurnWords);
+    const char* names[3] = {"engine_ns", "ideal_ns", "mythes_ns"};
+    for (int k = 0; k < 3; ++k) {
+        state.counters[names[k]] =
+            std::chrono::duration<double, std::nano>(spent[k]).count() / words;
+    }
+}
+
 void EngineOpens(benchmark::State& state) {
     CloseEngine();
     const WString path = WidePath(config.lexicon);
@@ -448,6 +505,7 @@ int main(int argc, char** argv) {
     lookups.push_back(benchmark::RegisterBenchmark(
         "lookup/ideal", [](benchmark::State& state) { IdealLookups(state, mainData); }));
     lookups.push_back(benchmark::RegisterBenchmark("lookup/mythes", MythesLookups));
+    benchmark::RegisterBenchmark("lookup/in_turn", LookupsInTurn);
     benchmark::RegisterBenchmark("open/engine", EngineOpens);
     benchmark::RegisterBenchmark("open/plain_read", PlainReads);
     benchmark::RegisterBenchmark("heap/open_lexicon", HeldHeap)->Iterations(1);
