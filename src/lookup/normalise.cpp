@@ -103,7 +103,7 @@ static_assert(kHebrewBlock[0x05D0 - kHebrewBase].units[0] == 0x05D0);
 static_assert(kPresentationBlock[0xFB2A - kPresentationBase].units[0] == 0x05E9);
 static_assert(kPresentationBlock[0xFB29 - kPresentationBase].units[0] == 0xFB29);
 
-Fold FoldUnit(uint16_t unit) {
+constexpr Fold FoldUnit(uint16_t unit) {
     if (unit >= kHebrewBase && unit < kHebrewBase + kHebrewBlock.size())
         return kHebrewBlock[unit - kHebrewBase];
     if (unit >= kPresentationBase && unit < kPresentationBase + kPresentationBlock.size())
@@ -115,7 +115,7 @@ Fold FoldUnit(uint16_t unit) {
 // follows the units.
 constexpr uint8_t kUnmappedByte = '?';
 
-uint8_t EncodeUnit(uint16_t unit) {
+constexpr uint8_t EncodeUnit(uint16_t unit) {
     const int byte = platform::EncodeCp1255(unit);
     return byte < 0 ? kUnmappedByte : static_cast<uint8_t>(byte);
 }
@@ -129,7 +129,7 @@ constexpr FoldedBytes Folded(int count, uint8_t first, uint8_t second) {
            (static_cast<FoldedBytes>(second) << 16);
 }
 
-FoldedBytes FoldAndEncode(uint16_t unit) {
+constexpr FoldedBytes FoldAndEncode(uint16_t unit) {
     const Fold fold = FoldUnit(unit);
     uint8_t bytes[2] = {0, 0};
     for (int k = 0; k < fold.count; ++k) bytes[k] = EncodeUnit(fold.units[k]);
@@ -137,8 +137,8 @@ FoldedBytes FoldAndEncode(uint16_t unit) {
 }
 
 // Every unit below the end of the Hebrew block, and every unit of the presentation block,
-// folded and converted in advance, so that a unit of a word costs one table step. Built once
-// when the module is loaded, from the rules above and the platform's encoder.
+// folded and converted in advance, so that a unit of a word costs one table step. Built at
+// compile time from the rules above and the platform's encoder.
 constexpr uint16_t kLowUnits = kHebrewBase + kHebrewBlock.size();
 
 struct FoldedTables {
@@ -146,7 +146,7 @@ struct FoldedTables {
     FoldedBytes presentation[kPresentationBlock.size()];
 };
 
-FoldedTables BuildFoldedTables() {
+constexpr FoldedTables BuildFoldedTables() {
     FoldedTables tables{};
     for (uint16_t unit = 0; unit < kLowUnits; ++unit) tables.low[unit] = FoldAndEncode(unit);
     for (size_t i = 0; i < kPresentationBlock.size(); ++i) {
@@ -155,7 +155,7 @@ FoldedTables BuildFoldedTables() {
     return tables;
 }
 
-const FoldedTables kFolded = BuildFoldedTables();
+constexpr FoldedTables kFolded = BuildFoldedTables();
 
 FoldedBytes FoldedUnit(uint16_t unit) {
     if (unit < kLowUnits) return kFolded.low[unit];

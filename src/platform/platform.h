@@ -1,5 +1,5 @@
 // The engine's platform layer: fault-safe access to host memory, the heap, files, and the
-// code page 1255 codec and digit table. The codec and digit table are portable (codec.cpp);
+// code page 1255 codec and digit table. The codec and digit table are portable (codec.h);
 // memory and files have one implementation per OS (posix.cpp, win32.cpp).
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/codec.h"
 #include "thesaurus.h"
 
 namespace thes::platform {
@@ -32,15 +33,8 @@ void Release(void* block);
 using AllocationHook = bool (*)(size_t bytes);
 void SetAllocationHook(AllocationHook hook);
 
-// Code page 1255. Every byte decodes to one UTF-16 unit; bytes the code page leaves undefined
-// decode to the unit of the same value. Encoding is strict: a unit that the code page cannot
-// represent gives -1, never a look-alike.
-uint16_t DecodeCp1255(uint8_t byte);
-int EncodeCp1255(uint16_t unit);
-
-// The digit test of the lookup entry point: ASCII digits, superscripts two, three and one, and
-// the Unicode decimal digits from U+0100 up.
-bool IsDigitUnit(uint16_t unit);
+// The code page 1255 codec and the digit test: DecodeCp1255, EncodeCp1255 and IsDigitUnit, as
+// constant expressions in codec.h.
 
 // Files. The path of PathExists is the host's UTF-16 path; OpenForReading takes the engine's code
 // page 1255 path and opens it for binary reading, shared with other readers and writers.

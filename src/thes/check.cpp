@@ -1,6 +1,7 @@
 // The lookup entry point, ThesaurusCheck: tests the host's records in a fixed order, drops the
 // digits from the word, has the lookup engine list the word's senses or the words of one sense,
 // and stores the items as UTF-16 texts with their codes in the host's result record.
+#include <array>
 #include <cstring>
 
 #include "lexicon/lexicon.h"
@@ -23,31 +24,20 @@ struct KeptWord {
     int32_t walked; // units of the host's word read
 };
 
-// The digit test and the code page 1255 decoding of the units a word and an answer are mostly
-// made of, taken in advance from the platform layer so that each unit costs one table step.
+// The digit test of the units a word is mostly made of, one byte a unit, derived at compile time
+// from the platform's digit map.
 constexpr uint16_t kLowUnits = 0x0600; // up to the end of the Hebrew block
 
-struct UnitTables {
-    bool lowDigit[kLowUnits];
-    ThesUnit decoded[256];
-};
-
-UnitTables BuildUnitTables() {
-    UnitTables tables{};
-    for (uint16_t unit = 0; unit < kLowUnits; ++unit) {
-        tables.lowDigit[unit] = platform::IsDigitUnit(unit);
-    }
-    for (int byte = 0; byte < 256; ++byte) {
-        tables.decoded[byte] = platform::DecodeCp1255(static_cast<uint8_t>(byte));
-    }
-    return tables;
+constexpr std::array<bool, kLowUnits> BuildLowDigits() {
+    std::array<bool, kLowUnits> digits{};
+    for (uint16_t unit = 0; unit < kLowUnits; ++unit) digits[unit] = platform::IsDigitUnit(unit);
+    return digits;
 }
 
-const UnitTables kUnitTables = BuildUnitTables();
+constexpr std::array<bool, kLowUnits> kLowDigits = BuildLowDigits();
 
 bool IsDigit(uint16_t unit) {
-    if (unit < kLowUnits) return kUnitTables.lowDigit[unit];
-    return platform::IsDigitUnit(unit);
+    return unit < kLowUnits ? kLowDigits[unit] : platform::IsDigitUnit(unit);
 }
 
 void KeepWord(const ThesUnit* word, KeptWord& kept) {
@@ -129,7 +119,7 @@ bool StoreItem(ResultRecord* result, uint8_t code, const uint8_t* text, int32_t 
     result->codeArray[result->codeCount] = code;
     result->codeCount += 1;
     ThesUnit* out = result->textBuffer + result->textUsed;
-    for (int32_t i = 0; i < length; ++i) out[i] = kUnitTables.decoded[text[i]];
+    for (int32_t i = 0; i < length; ++i) out[i] = platform::DecodeCp1255(text[i]);
     out[length] = 0;
     result->textUsed += length + 1;
     return true;

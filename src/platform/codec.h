@@ -1,19 +1,22 @@
 // The code page 1255 codec and the digit table, shared by every build: compile-time tables, no
-// calls into the OS. Decoding maps each byte to one UTF-16 unit; encoding is strict and takes
-// one table step per unit; the digit test is one bit of a 64 Ki-bit map.
-#include <array>
+// calls into the OS, usable in constant expressions so that the lookup engine can derive its own
+// tables from them at compile time. Decoding maps each byte to one UTF-16 unit; encoding is
+// strict and takes one table step per unit; the digit test is one bit of a 64 Ki-bit map.
+#pragma once
 
-#include "platform/platform.h"
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace thes::platform {
 
-namespace {
+namespace codec {
 
 // The units of the bytes 0x80..0xFF; 0 marks a byte the code page leaves undefined (it decodes
 // to the unit of its own value, and that unit has no byte). Bytes below 0x80 are ASCII.
-constexpr uint16_t kNone = 0;
+inline constexpr uint16_t kNone = 0;
 // clang-format off
-constexpr uint16_t kHighUnits[128] = {
+inline constexpr uint16_t kHighUnits[128] = {
     0x20AC, kNone,  0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0x02C6, 0x2030, kNone,  0x2039, kNone,  kNone,  kNone,  kNone,   // 88
     kNone,  0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
@@ -40,7 +43,7 @@ constexpr uint16_t DefinedUnit(unsigned byte) {
 // The encoder: the high byte of a unit selects one of a few 256-entry blocks, the low byte the
 // entry, which holds the code page byte or -1. Block 0 holds only -1 and serves every high byte
 // the code page has no unit in. Both tables are derived from the decoding table above.
-constexpr size_t kEncodeBlocks = 7; // the empty block and the six high bytes in use
+inline constexpr size_t kEncodeBlocks = 7; // the empty block and the six high bytes in use
 
 struct EncodeTable {
     std::array<uint8_t, 256> blockOf{};
@@ -65,7 +68,7 @@ constexpr EncodeTable BuildEncodeTable() {
     return table;
 }
 
-constexpr EncodeTable kEncode = BuildEncodeTable();
+inline constexpr EncodeTable kEncode = BuildEncodeTable();
 
 // Digits: the ASCII digits, the superscripts two, three and one, and the Unicode decimal digits
 // (general category Nd) of the Basic Multilingual Plane, as first and last unit of each run.
@@ -73,7 +76,7 @@ struct UnitRange {
     uint16_t first;
     uint16_t last;
 };
-constexpr UnitRange kDigitRanges[] = {
+inline constexpr UnitRange kDigitRanges[] = {
     {0x0030, 0x0039}, {0x00B2, 0x00B3}, {0x00B9, 0x00B9}, {0x0660, 0x0669}, {0x06F0, 0x06F9},
     {0x07C0, 0x07C9}, {0x0966, 0x096F}, {0x09E6, 0x09EF}, {0x0A66, 0x0A6F}, {0x0AE6, 0x0AEF},
     {0x0B66, 0x0B6F}, {0x0BE6, 0x0BEF}, {0x0C66, 0x0C6F}, {0x0CE6, 0x0CEF}, {0x0D66, 0x0D6F},
@@ -96,21 +99,37 @@ constexpr DigitMap BuildDigitMap() {
     return map;
 }
 
-constexpr DigitMap kDigitMap = BuildDigitMap();
+inline constexpr DigitMap kDigitMap = BuildDigitMap();
 
-} // namespace
-
-uint16_t DecodeCp1255(uint8_t byte) {
-    const uint16_t unit = DefinedUnit(byte);
-    return byte != 0 && unit == kNone ? byte : unit;
+// The decoding of every byte; an undefined byte decodes to the unit of its own value.
+constexpr std::array<uint16_t, 256> BuildDecodeTable() {
+    std::array<uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const uint16_t unit = DefinedUnit(byte);
+        table[byte] = byte != 0 && unit == kNone ? static_cast<uint16_t>(byte) : unit;
+    }
+    return table;
 }
 
-int EncodeCp1255(uint16_t unit) {
-    return kEncode.blocks[kEncode.blockOf[unit >> 8]][unit & 0xFF];
+inline constexpr std::array<uint16_t, 256> kDecode = BuildDecodeTable();
+
+} // namespace codec
+
+// Every byte decodes to one UTF-16 unit; bytes the code page leaves undefined decode to the unit
+// of the same value.
+constexpr uint16_t DecodeCp1255(uint8_t byte) {
+    return codec::kDecode[byte];
 }
 
-bool IsDigitUnit(uint16_t unit) {
-    return (kDigitMap[unit / 64] >> (unit % 64)) & 1;
+// Strict: a unit that the code page cannot represent gives -1, never a look-alike.
+constexpr int EncodeCp1255(uint16_t unit) {
+    return codec::kEncode.blocks[codec::kEncode.blockOf[unit >> 8]][unit & 0xFF];
+}
+
+// The digit test of the lookup entry point: ASCII digits, superscripts two, three and one, and
+// the Unicode decimal digits from U+0100 up.
+constexpr bool IsDigitUnit(uint16_t unit) {
+    return (codec::kDigitMap[unit / 64] >> (unit % 64)) & 1;
 }
 
 } // namespace thes::platform
