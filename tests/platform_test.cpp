@@ -26,14 +26,6 @@
 #include "platform/platform.h"
 #include "support/fixtures.h"
 
-namespace thes::platform {
-// The system-call access behind the fault-safe access where no fault handler takes.
-bool SystemCallRead8(const void* address, uint8_t* value);
-bool SystemCallWrite8(void* address, uint8_t value);
-bool SystemCallWrite16(void* address, uint16_t value);
-bool SystemCallWrite32(void* address, uint32_t value);
-} // namespace thes::platform
-
 namespace thes {
 namespace {
 

@@ -20,6 +20,13 @@ bool SafeWrite8(void* address, uint8_t value);
 bool SafeWrite16(void* address, uint16_t value);
 bool SafeWrite32(void* address, uint32_t value);
 
+// The same access through system calls, which the fault-safe access falls back on where no
+// fault handler takes; tests run it beside the handler's.
+bool SystemCallRead8(const void* address, uint8_t* value);
+bool SystemCallWrite8(void* address, uint8_t value);
+bool SystemCallWrite16(void* address, uint16_t value);
+bool SystemCallWrite32(void* address, uint32_t value);
+
 // True when the fault-safe access runs without a system call (a fault handler took).
 bool FastProbeActive();
 

@@ -196,13 +196,6 @@ THES_HIDDEN extern const char thes_fault_write32_access[];
 
 namespace thes::platform {
 
-// The system-call access, used where no fault handler took. The functions have external
-// linkage so that the tests can run them on machines where the handler does take.
-bool SystemCallRead8(const void* address, uint8_t* value);
-bool SystemCallWrite8(void* address, uint8_t value);
-bool SystemCallWrite16(void* address, uint16_t value);
-bool SystemCallWrite32(void* address, uint32_t value);
-
 namespace {
 
 // process_vm_readv and process_vm_writev on the own process honour page protections and report

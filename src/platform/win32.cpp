@@ -161,16 +161,10 @@ constexpr size_t kMaxPathUnits = 32767;
 
 } // namespace
 
-// The access without the handler, for when it cannot be installed; external so that the tests
-// can run it where the handler does take. The read tests the protection and then has the system
-// copy the byte (Wine's copy within the own process ignores protections, hence the test); the
-// writes store after the protection test, which then is all that stands between them and a
-// fault.
-bool SystemCallRead8(const void* address, uint8_t* value);
-bool SystemCallWrite8(void* address, uint8_t value);
-bool SystemCallWrite16(void* address, uint16_t value);
-bool SystemCallWrite32(void* address, uint32_t value);
-
+// The access without the handler, for when it cannot be installed (declared in platform.h).
+// The read tests the protection and then has the system copy the byte (Wine's copy within the
+// own process ignores protections, hence the test); the writes store after the protection test,
+// which then is all that stands between them and a fault.
 bool SystemCallRead8(const void* address, uint8_t* value) {
     uint8_t byte = 0;
     SIZE_T copied = 0;

@@ -11,13 +11,6 @@
 
 #include "platform/platform.h"
 
-namespace thes::platform {
-bool SystemCallRead8(const void* address, uint8_t* value);
-bool SystemCallWrite8(void* address, uint8_t value);
-bool SystemCallWrite16(void* address, uint16_t value);
-bool SystemCallWrite32(void* address, uint32_t value);
-} // namespace thes::platform
-
 namespace thes {
 namespace {
 
