@@ -15,8 +15,6 @@ namespace {
 constexpr int32_t kLexiconKind = 4;
 constexpr uint16_t kLanguageHebrew = 1037;
 constexpr uint16_t kLanguageAny = 0xFFFF;
-constexpr uint32_t kCodePage = 1255;
-constexpr int32_t kMaxCopyrightCapacity = 1255;
 
 // Bytes that a lexicon path may not hold besides the control characters.
 constexpr uint8_t kForbiddenPathBytes[] = {'*', '?', '<', '>', '!', '"'};

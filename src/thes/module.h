@@ -36,6 +36,11 @@ extern SessionCounters sessionCounters;
 // Sessions whose lexiconOpen is set; the tables are released when it returns to 0.
 extern int32_t openLexiconSessions;
 
+// The code page of the engine's text, as a session records it.
+constexpr uint32_t kCodePage = 1255;
+// The largest copyright buffer a host may name, in UTF-16 units.
+constexpr int32_t kMaxCopyrightCapacity = 1255;
+
 // The one-byte read probe applied to every pointer that the host hands in.
 bool ProbePointer(const void* address, int32_t length);
 

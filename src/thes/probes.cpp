@@ -77,7 +77,6 @@ constexpr auto MakeCopyright() {
     return text;
 }
 constexpr auto kCopyright = MakeCopyright();
-constexpr int32_t kMaxCopyrightCapacity = 1255;
 } // namespace
 
 const ThesUnit* const CopyrightText = kCopyright.data();

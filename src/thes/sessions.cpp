@@ -15,8 +15,6 @@ constexpr uint32_t kInterfaceVersion = 0x03000000;
 constexpr uint32_t kEngineVersion = 0x01210000;
 constexpr uint32_t kEngineCode = 70;
 constexpr uint8_t kRequiredInterface = 3;
-constexpr uint32_t kCodePage = 1255;
-constexpr int32_t kMaxCopyrightCapacity = 1255;
 
 // The id tests that Terminate and OpenLex share.
 bool IdValid(const SessionRecord* session) {
