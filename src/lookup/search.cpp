@@ -3,7 +3,6 @@
 // entry table. Stored texts are compared eight bytes at a time as they stand, still scrambled.
 #include <bit>
 #include <cstddef>
-#include <cstring>
 
 #include "lexicon/lexicon.h"
 #include "lookup/lookup.h"
@@ -179,16 +178,6 @@ int32_t FindKey(const SearchKey& key) {
     return key.hyphenFree ? FindKeyAs<true>(key) : FindKeyAs<false>(key);
 }
 
-// The last run FindHeadwordRun found, for the key buffer it was found for, and the generation
-// of the tables it was found in; generation 0 is none.
-struct LastSearch {
-    uint64_t generation;
-    uint8_t key[kKeyBufferSize];
-    HeadwordRun run;
-};
-
-thread_local LastSearch lastSearch = {};
-
 } // namespace
 
 int CompareHeadword(const uint8_t* query, int32_t index) {
@@ -210,22 +199,12 @@ HeadwordRun FindHeadwordRun(const uint8_t* query) {
         if (length == kEntryTextSize) return {-1, -1};
         key[length++] = *byte;
     }
-    // A host asks for the senses of a word and then for the words of each: every one of those
-    // calls searches for the same key, so the last run found is remembered, per thread, for as
-    // long as the tables it was found in stay loaded.
-    LastSearch& last = lastSearch;
-    if (last.generation == lexiconGeneration && std::memcmp(last.key, key, sizeof key) == 0) {
-        return last.run;
-    }
     const SearchKey prepared = PrepareKey(key, length, true);
     HeadwordRun run{FindKey(prepared), -1};
     if (run.first >= 0) {
         run.end = run.first + 1;
         while (run.end < lexiconTables.entryTotal && CompareKey(prepared, run.end) == 0) ++run.end;
     }
-    last.generation = lexiconGeneration;
-    std::memcpy(last.key, key, sizeof key);
-    last.run = run;
     return run;
 }
 
