@@ -41,8 +41,9 @@ constexpr int kKeyBufferSize = 32;
 // bytes are ignored, as the keys ignore theirs.
 int32_t ListSenses(const uint8_t* query, uint8_t* list, int32_t capacity, int32_t* firstMatch);
 
-// The entry of the listed sense at position senseIndex of the query's run, which begins at
-// firstMatch; -1 when the run lists fewer senses. The query is taken as ListSenses takes it.
+// The entry of the listed sense at position senseIndex of the query's run, whose first entry
+// ListSenses gave as firstMatch; -1 when the run lists fewer senses or firstMatch is not its
+// first entry. The query is taken as ListSenses takes it.
 int32_t ListedSenseEntry(const uint8_t* query, int32_t firstMatch, int32_t senseIndex);
 
 // The same two for a run that FindHeadwordRun found, for a caller that searches once for both.

@@ -10,22 +10,6 @@
 namespace thes {
 namespace {
 
-// Longest possible key; a query longer than this once its '-' bytes are gone equals no entry.
-constexpr int kMaxKeyLength = kEntryTextSize;
-
-// Copies the query without its '-' bytes into key (kMaxKeyLength + 1 bytes). False when what
-// is left is too long to equal any key; key is then not usable.
-bool StripHyphens(const uint8_t* query, uint8_t* key) {
-    int length = 0;
-    for (const uint8_t* byte = query; *byte != 0; ++byte) {
-        if (*byte == '-') continue;
-        if (length == kMaxKeyLength) return false;
-        key[length++] = *byte;
-    }
-    key[length] = 0;
-    return true;
-}
-
 const uint8_t* EntryBytes(int32_t index) {
     return lexiconTables.entries + static_cast<size_t>(index) * kEntrySize;
 }
@@ -37,6 +21,12 @@ bool IsListedSense(int32_t index, uint16_t* senseWord) {
     *senseWord = ReadU16(entry + kEntrySenseWordOffset);
     if (entry[kEntryCodeOffset] == kHiddenSenseCode) return false;
     return *senseWord != 0 && *senseWord < lexiconTables.entryTotal;
+}
+
+// The list's rule for an item of a text of length bytes at position: the item (code, text, zero
+// byte) and the list's closing zero byte fit into capacity bytes.
+bool ItemFits(int64_t position, int32_t length, int32_t capacity) {
+    return position + length + 3 <= capacity;
 }
 
 } // namespace
@@ -63,9 +53,9 @@ int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_
         if (!IsListedSense(i, &senseWord)) continue;
         uint8_t text[kEntryTextBuffer];
         const int32_t length = ReadEntryText(senseWord, text);
-        // The item (code, text, zero byte) and the list's closing zero byte must fit; the list
-        // stops at the first item that does not, so positions stay those of the run's order.
-        if (position + length + 3 > capacity) break;
+        // The list stops at the first item that does not fit, so positions stay those of the
+        // run's order.
+        if (!ItemFits(position, length, capacity)) break;
         uint8_t* item = list + position;
         item[0] = EntryBytes(i)[kEntryCodeOffset];
         for (int32_t k = 0; k < length; ++k) item[1 + k] = text[k];
@@ -102,7 +92,7 @@ ChosenSense ChooseSenseOfRun(HeadwordRun run, int32_t capacity, int32_t senseInd
             if (!IsListedSense(i, &senseWord)) continue;
             uint8_t measured[kEntryTextBuffer];
             const int32_t length = ReadEntryText(senseWord, measured);
-            if (position + length + 3 > capacity) break;
+            if (!ItemFits(position, length, capacity)) break;
             position += length + 2;
             ++chosen.count;
         }
@@ -115,12 +105,10 @@ int32_t ListSenses(const uint8_t* query, uint8_t* list, int32_t capacity, int32_
     return ListSensesOfRun(FindHeadwordRun(query), list, capacity, firstMatch);
 }
 
-namespace {
-
-// The entry of the listed sense at position senseIndex among entries first to end - 1.
-int32_t ListedSenseEntryIn(int32_t first, int32_t end, int32_t senseIndex) {
+int32_t ListedSenseEntryOfRun(HeadwordRun run, int32_t senseIndex) {
+    if (run.first < 0 || senseIndex < 0) return -1;
     int32_t listed = 0;
-    for (int32_t i = first; i < end; ++i) {
+    for (int32_t i = run.first; i < run.end; ++i) {
         uint16_t senseWord = 0;
         if (!IsListedSense(i, &senseWord)) continue;
         if (listed == senseIndex) return i;
@@ -129,24 +117,11 @@ int32_t ListedSenseEntryIn(int32_t first, int32_t end, int32_t senseIndex) {
     return -1;
 }
 
-} // namespace
-
-int32_t ListedSenseEntryOfRun(HeadwordRun run, int32_t senseIndex) {
-    if (run.first < 0 || senseIndex < 0) return -1;
-    return ListedSenseEntryIn(run.first, run.end, senseIndex);
-}
-
 int32_t ListedSenseEntry(const uint8_t* query, int32_t firstMatch, int32_t senseIndex) {
-    if (firstMatch < 0 || senseIndex < 0) return -1;
-    // A firstMatch that ListSenses gave for this query begins its run; from any other entry the
-    // run is walked as long as the keys equal the query.
+    // firstMatch is the one ListSenses gave for this query: the first entry of its run.
     const HeadwordRun run = FindHeadwordRun(query);
-    if (run.first == firstMatch) return ListedSenseEntryIn(run.first, run.end, senseIndex);
-    uint8_t key[kMaxKeyLength + 1];
-    if (!StripHyphens(query, key)) return -1;
-    int32_t end = firstMatch;
-    while (end < lexiconTables.entryTotal && CompareHeadword(key, end) == 0) ++end;
-    return ListedSenseEntryIn(firstMatch, end, senseIndex);
+    if (run.first != firstMatch) return -1;
+    return ListedSenseEntryOfRun(run, senseIndex);
 }
 
 } // namespace thes
