@@ -9,6 +9,7 @@
 
 #include "compiler.h"
 #include "labels.h"
+#include "lookup/lookup.h"
 #include "text.h"
 
 namespace thes::tools {
@@ -98,7 +99,8 @@ struct Dumper {
                 if (style.size() <= kMaxStyleBytes) {
                     word.hasStyle = true;
                     word.style.bytes = std::move(style);
-                } else if (StyleCode(style, link.relation) != link.relation) {
+                } else if (ClassifyStyle(file.Style(link.style - 1), link.relation) !=
+                           link.relation) {
                     // A style without a zero byte can only be the elevated register.
                     warnings.Add("styles without a zero byte written as a style of the same "
                                  "code");

@@ -1,5 +1,5 @@
 // The names the lexicon source gives to label codes: word classes of senses and relations of
-// words, and the code the engine shows for a word with a given style text.
+// words, and the style text that stands for the elevated register.
 #pragma once
 
 #include <cstdint>
@@ -60,11 +60,7 @@ template <size_t N> std::string_view NameOfCode(const NamedCode (&table)[N], uin
     return {};
 }
 
-// The code the engine shows for a word whose style record holds text (the record's bytes up to
-// its zero byte, or all of them when it holds none): one of the three register labels, the
-// word's own relation for a text found in the list of relation-keeping labels, or the elevated
-// register for any other text.
-uint8_t StyleCode(std::string_view text, uint8_t relation);
+// The code a word shows for its style is the engine's ClassifyStyle (lookup/lookup.h).
 
 // A style text, in code page 1255, that the engine shows as the elevated register.
 extern const std::string_view kElevatedStyleText;

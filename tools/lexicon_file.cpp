@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "labels.h"
+#include "lookup/lookup.h"
 #include "text.h"
 
 namespace thes::tools {
@@ -76,9 +77,8 @@ std::string EntryKey(const LexiconFile& file, int32_t index) {
 }
 
 std::string RecordText(const uint8_t* record, int size) {
-    int length = 0;
-    while (length < size && record[length] != 0) ++length;
-    return std::string(reinterpret_cast<const char*>(record), static_cast<size_t>(length));
+    return std::string(reinterpret_cast<const char*>(record),
+                       static_cast<size_t>(RecordTextLength(record, size)));
 }
 
 std::vector<EntryRun> EntryRuns(const LexiconFile& file) {
@@ -133,8 +133,7 @@ void ListWords(const LexiconFile& file, int32_t index, ListedSense& sense) {
         ListedItem item;
         item.code = link.relation;
         if (link.style >= 1 && link.style < totals.styleTotal) {
-            item.code =
-                StyleCode(RecordText(file.Style(link.style - 1), kStyleSize), link.relation);
+            item.code = ClassifyStyle(file.Style(link.style - 1), link.relation);
         }
         item.text = EntryText(file, link.target);
         if (link.note >= 1 && link.note < totals.noteTotal) {

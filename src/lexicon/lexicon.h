@@ -34,6 +34,14 @@ inline uint64_t ReadU64(const uint8_t* p) {
            (static_cast<uint64_t>(p[6]) << 48) | (static_cast<uint64_t>(p[7]) << 56);
 }
 
+// Length of a note or style record's text: up to its zero byte, or the whole record when it
+// holds none.
+inline int RecordTextLength(const uint8_t* record, int size) {
+    int length = 0;
+    while (length < size && record[length] != 0) ++length;
+    return length;
+}
+
 // One sense of one headword (35 bytes in the file).
 struct EntryRecord {
     uint8_t text[kEntryTextSize]; // scrambled
