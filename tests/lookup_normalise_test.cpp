@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "lookup/lookup.h"
@@ -190,6 +192,80 @@ TEST(NormaliseWord, LongWordsFoldWithoutLimit) {
     for (int i = 0; i < 500; ++i) pointed.insert(pointed.end(), {0x05D0, 0x05B8});
     EXPECT_EQ(Normalise(pointed, 1001, &result), Bytes(500, 0xE0));
     EXPECT_EQ(result, 500);
+}
+
+} // namespace
+} // namespace thes
+
+namespace thes {
+namespace {
+
+// The word as a lookup takes it, the long way: drop the digits, keep at most maxKept units, then
+// NormaliseWord the units kept.
+KeptWord ReferenceKept(const std::vector<uint16_t>& units, int32_t maxKept, Bytes& text) {
+    KeptWord kept{0, 0, 0, 0};
+    std::vector<ThesUnit> word;
+    size_t at = 0;
+    for (; at < units.size() && kept.units < maxKept; ++at) {
+        if (platform::IsDigitUnit(units[at])) {
+            ++kept.digits;
+        } else {
+            word.push_back(units[at]);
+            ++kept.units;
+        }
+    }
+    kept.walked = static_cast<int32_t>(at);
+    word.push_back(0);
+    Bytes output(2 * static_cast<size_t>(maxKept) + 1);
+    kept.bytes = NormaliseWord(word.data(), output.data(), 2 * kept.units + 1);
+    text.assign(output.begin(), output.begin() + kept.bytes);
+    return kept;
+}
+
+TEST(NormaliseKeptUnits, DropsDigitsAndFoldsInOnePass) {
+    std::vector<std::vector<uint16_t>> words = {
+        {},
+        {'7'},
+        {'1', '2', '3'},
+        {'a', '1', 'b', '2'},
+        {0x05E9, 0x05C1, 0x05DC, 0x05D5, 0x05DD, '3'},    // points dropped, digit dropped
+        {0x05F0, 0x0660, 0x05F1, 0x06F5, 0x05F2},         // ligatures, Arabic-Indic digits
+        {0x0966, 0xFB2A, 0xFF10, 0xFB4F, 0x05BE, 0x0591}, // Devanagari and fullwidth digits
+        {0x05B8, 0x05B8},                                 // only marks: kept, folded to nothing
+        {0x20AC, '9', 0x4E00},                            // units without a code page byte
+    };
+    std::vector<uint16_t> longWord; // digits among more than 100 letters
+    for (int i = 0; i < 180; ++i) longWord.push_back(i % 3 == 0 ? '0' + i % 10 : 0x05D0 + i % 27);
+    words.push_back(longWord);
+    std::vector<uint16_t> ligatures(120, 0x05F0); // 100 kept units give 200 bytes
+    words.push_back(ligatures);
+    std::mt19937 random(1255);
+    const uint16_t pool[] = {'a', '5', 0x05D0, 0x05B4, 0x05F1, 0x0665, 0xFB2C, 0xFF19, 0x0300};
+    for (int n = 0; n < 200; ++n) {
+        std::vector<uint16_t> word(random() % 130);
+        for (uint16_t& unit : word) unit = pool[random() % std::size(pool)];
+        words.push_back(word);
+    }
+
+    for (const auto& units : words) {
+        for (int32_t maxKept : {100, 3, 1}) {
+            Bytes expectedText;
+            const KeptWord expected = ReferenceKept(units, maxKept, expectedText);
+            std::vector<ThesUnit> word(units.begin(), units.end());
+            word.push_back(0);
+            Bytes output(2 * static_cast<size_t>(maxKept) + 1 + 8, kGuard);
+            const KeptWord kept = NormaliseKeptUnits(word.data(), maxKept, output.data());
+            ASSERT_EQ(kept.units, expected.units);
+            ASSERT_EQ(kept.digits, expected.digits);
+            ASSERT_EQ(kept.walked, expected.walked);
+            ASSERT_EQ(kept.bytes, expected.bytes);
+            ASSERT_EQ(Bytes(output.begin(), output.begin() + kept.bytes), expectedText);
+            ASSERT_EQ(output[static_cast<size_t>(kept.bytes)], 0);
+            for (size_t i = 2 * static_cast<size_t>(maxKept) + 1; i < output.size(); ++i) {
+                ASSERT_EQ(output[i], kGuard) << "written beyond the output";
+            }
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // first entry of a run of equal keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -193,6 +194,70 @@ TEST(FindHeadword, FindsEveryEntryOfLargeTables) {
     CheckEverySearch(40000, true, random);
 }
 
+bool SameRun(HeadwordRun run, int32_t first, int32_t end) {
+    return run.first == first && run.end == end;
+}
+
+// Keys that the first eight bytes do not tell apart, of every length around eight, some stored
+// with a '-' among those eight bytes, in a table big enough for every level of the key index.
+std::vector<std::string> KeysAlikeAtFirst() {
+    std::vector<std::string> keys;
+    for (const std::string stem : {"commo", "common", "commonp", "commonpr"}) {
+        keys.push_back(stem);
+        for (int32_t i = 0; i < 1300; ++i) keys.push_back(stem + KeyText(i * 7).substr(1));
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::string StoredAlike(const std::string& key, size_t i) {
+    std::string text = key;
+    if (i % 5 == 2) text.insert(1 + i % 7, "-");
+    return text;
+}
+
+TEST(FindHeadword, KeysAlikeInTheirFirstEightBytes) {
+    const std::vector<std::string> keys = KeysAlikeAtFirst();
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < keys.size(); ++i) texts.push_back(StoredAlike(keys[i], i));
+    LoadedLexicon lexicon(ImageOf(texts));
+    ASSERT_TRUE(lexicon.loaded);
+    ASSERT_EQ(lexiconTables.keyIndexLevels, kKeyIndexLevels);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(FindHeadword(Bytes(keys[i])), static_cast<int32_t>(i)) << keys[i];
+        ASSERT_EQ(FindHeadword(Bytes(keys[i] + "0")), -1) << keys[i];
+    }
+}
+
+// The key index only spares the search reading entries: with it and without it, every search
+// makes the same moves, so even a table out of order gives the same answers.
+TEST(FindHeadword, KeyIndexChangesNoAnswer) {
+    std::vector<std::string> keys = KeysAlikeAtFirst();
+    std::mt19937 random(1255);
+    std::shuffle(keys.begin(), keys.end(), random);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < keys.size(); ++i) texts.push_back(StoredAlike(keys[i], i));
+    LoadedLexicon lexicon(ImageOf(texts));
+    ASSERT_TRUE(lexicon.loaded);
+    const int32_t levels = lexiconTables.keyIndexLevels;
+    ASSERT_GT(levels, 0);
+    int32_t found = 0;
+    for (const std::string& key : keys) {
+        for (const std::string& query : {key, key + "0", key.substr(0, 7)}) {
+            const int32_t withIndex = FindHeadword(Bytes(query));
+            const HeadwordRun runWithIndex = FindHeadwordRun(Bytes(query));
+            lexiconTables.keyIndexLevels = 0;
+            const int32_t without = FindHeadword(Bytes(query));
+            const HeadwordRun runWithout = FindHeadwordRun(Bytes(query));
+            lexiconTables.keyIndexLevels = levels;
+            ASSERT_EQ(withIndex, without) << query;
+            ASSERT_TRUE(SameRun(runWithIndex, runWithout.first, runWithout.end)) << query;
+            found += withIndex >= 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(found, 0); // out of order, some keys are still found
+}
+
 // Entries whose keys equal the query only once their '-' bytes are gone are found; a query
 // holding '-' is compared as it stands and equals no key.
 TEST(FindHeadword, HyphensInKeysAndQueries) {
@@ -209,10 +274,6 @@ TEST(FindHeadword, NothingLoadedFindsNothing) {
     ASSERT_EQ(lexiconTables.entryTotal, 0);
     EXPECT_EQ(FindHeadword(Bytes("abc")), -1);
     EXPECT_EQ(FindHeadword(Bytes("")), -1);
-}
-
-bool SameRun(HeadwordRun run, int32_t first, int32_t end) {
-    return run.first == first && run.end == end;
 }
 
 // The whole run of a key, and always from the tables loaded now: two lexicons of the same size,

@@ -88,6 +88,23 @@ void UnscrambleText(uint8_t* bytes);
 // The reverse, for writers.
 void ScrambleText(uint8_t* bytes);
 
+// The first eight bytes of a key, zero-padded, as one number: two keys that differ in them are
+// ordered as the numbers are, since a key ends at its first zero byte.
+inline uint64_t KeyPrefix(const uint8_t* key) {
+    uint64_t prefix = 0;
+    for (int i = 0; i < 8; ++i) prefix = (prefix << 8) | key[i];
+    return prefix;
+}
+
+// The headword search halves a range of entries: of (base, count) it probes entry
+// base + count / 2, and goes on with (base + count / 2, count - count / 2) when that entry's key
+// is below the query, with (base, count - count / 2) otherwise. Its first halvings probe the
+// same few entries in every search; the key index holds the KeyPrefix of each of them, so that
+// those probes read one small block that stays in the cache rather than entries spread over the
+// table. Node 0 is the first probe; after node n come node 2n + 1 (the key was not below the
+// query) and node 2n + 2 (it was).
+constexpr int kKeyIndexLevels = 12; // 4095 nodes, 32 KiB
+
 // The one loaded lexicon of the process. Loaded exactly while entryTotal is above 0.
 struct LexiconTables {
     int32_t entryTotal;
@@ -98,6 +115,8 @@ struct LexiconTables {
     uint8_t* links;
     uint8_t* notes;
     uint8_t* styles;
+    uint64_t* keyIndex;     // 2^keyIndexLevels - 1 nodes, behind the entries in their block
+    int32_t keyIndexLevels; // the halvings the index covers: kKeyIndexLevels or fewer
 };
 
 extern LexiconTables lexiconTables;

@@ -59,6 +59,86 @@ void ReleaseBlocks(LexiconTables& tables) {
         if (tables.*table.block != nullptr) platform::Release(tables.*table.block);
         tables.*table.block = nullptr;
     }
+    tables.keyIndex = nullptr; // it lies in the entries' block
+    tables.keyIndexLevels = 0;
+}
+
+// The shape of the key index of a table of entryTotal entries: the number of halvings it covers,
+// and the amount of each. Every search halves by the same amounts, whichever way it goes.
+struct KeyIndexShape {
+    int levels;
+    uint32_t halves[kKeyIndexLevels];
+};
+
+KeyIndexShape ShapeKeyIndex(int32_t entryTotal) {
+    KeyIndexShape shape{0, {}};
+    for (auto count = static_cast<uint32_t>(entryTotal);
+         count > 1 && shape.levels < kKeyIndexLevels; count -= count / 2) {
+        shape.halves[shape.levels++] = count / 2;
+    }
+    return shape;
+}
+
+uint32_t KeyIndexNodes(const KeyIndexShape& shape) {
+    return (1u << shape.levels) - 1;
+}
+
+// The key index lies behind the entries, in their block, at the first multiple of eight.
+size_t KeyIndexOffset(int32_t entryTotal) {
+    return (static_cast<size_t>(entryTotal) * kEntrySize + 7) & ~size_t{7};
+}
+
+// The KeyPrefix of the key of the entry stored at text: its plain text without '-' bytes, up to
+// its zero byte or its 24 bytes. Eight bytes at a time while no '-' comes before the key's end.
+uint64_t EntryKeyPrefix(const uint8_t* text) {
+    const uint64_t stored = ReadU64(text);
+    const uint64_t key = ReadU64(EntryTextKey);
+    // Byte-wise stored - key, no borrow crossing from one byte to the next.
+    const uint64_t plain =
+        ((stored | kHighBits) - (key & ~kHighBits)) ^ ((stored ^ ~key) & kHighBits);
+    const uint64_t zeros = ZeroBytes(plain);
+    const uint64_t hyphens = ZeroBytes(plain ^ 0x2D2D2D2D2D2D2D2Du);
+    uint8_t bytes[8] = {};
+    if (hyphens == 0 || (zeros != 0 && std::countr_zero(zeros) < std::countr_zero(hyphens))) {
+        const int kept = zeros == 0 ? 8 : std::countr_zero(zeros) / 8;
+        for (int i = 0; i < kept; ++i) bytes[i] = static_cast<uint8_t>(plain >> (8 * i));
+        return KeyPrefix(bytes);
+    }
+    int length = 0;
+    for (int i = 0; i < kEntryTextSize && length < 8; ++i) {
+        const auto byte = static_cast<uint8_t>(text[i] - EntryTextKey[i]);
+        if (byte == 0) break;
+        if (byte != '-') bytes[length++] = byte;
+    }
+    return KeyPrefix(bytes);
+}
+
+// Fills the key index of tables (its place allocated): the nodes of the first halvings, breadth
+// first. The entry of each node is worked out first, from its parent's: both children halve the
+// parent's range, and the one whose key was below the query starts where the parent probed.
+void BuildKeyIndex(LexiconTables& tables, const KeyIndexShape& shape) {
+    tables.keyIndexLevels = shape.levels;
+    if (shape.levels == 0) return;
+    uint64_t* const nodes = tables.keyIndex;
+    nodes[0] = shape.halves[0];
+    for (int level = 0; level + 1 < shape.levels; ++level) {
+        const uint64_t half = shape.halves[level];
+        const uint64_t next = shape.halves[level + 1];
+        for (uint32_t node = (1u << level) - 1; node < (2u << level) - 1; ++node) {
+            nodes[2 * node + 1] = nodes[node] - half + next;
+            nodes[2 * node + 2] = nodes[node] + next;
+        }
+    }
+    // The entries lie all over a table that has just been read and is mostly not in the cache:
+    // each is asked for from memory a few nodes ahead, so that the misses overlap.
+    constexpr uint32_t kAhead = 16;
+    const uint32_t total = KeyIndexNodes(shape);
+    for (uint32_t node = 0; node < total; ++node) {
+        if (node + kAhead < total) {
+            __builtin_prefetch(tables.entries + nodes[node + kAhead] * kEntrySize);
+        }
+        nodes[node] = EntryKeyPrefix(tables.entries + nodes[node] * kEntrySize);
+    }
 }
 
 // Reads the trailer and the tables into tables, with every block allocated. On failure the
@@ -86,8 +166,12 @@ bool ReadTables(std::FILE* file, LexiconTables& tables) {
     tables.linkTotal = trailer.linkTotal;
     tables.noteTotal = trailer.noteTotal;
     tables.styleTotal = trailer.styleTotal;
+    const KeyIndexShape shape = ShapeKeyIndex(trailer.entryTotal);
     for (const TableSpec& table : kTables) {
-        const auto bytes = static_cast<size_t>(trailer.*table.total) * table.recordSize;
+        auto bytes = static_cast<size_t>(trailer.*table.total) * table.recordSize;
+        if (table.block == &LexiconTables::entries && shape.levels > 0) {
+            bytes = KeyIndexOffset(trailer.entryTotal) + sizeof(uint64_t) * KeyIndexNodes(shape);
+        }
         tables.*table.block = static_cast<uint8_t*>(platform::Allocate(bytes));
         if (tables.*table.block == nullptr) return false;
     }
@@ -98,6 +182,11 @@ bool ReadTables(std::FILE* file, LexiconTables& tables) {
         if (count != 0 && std::fread(tables.*table.block, table.recordSize, count, file) != count) {
             return false;
         }
+    }
+    if (shape.levels > 0) {
+        tables.keyIndex =
+            reinterpret_cast<uint64_t*>(tables.entries + KeyIndexOffset(trailer.entryTotal));
+        BuildKeyIndex(tables, shape);
     }
     return true;
 }

@@ -17,6 +17,18 @@ constexpr int kMaxKeptUnits = 100;     // units of the host's word that a lookup
 // capacity - 1 bytes and a zero byte. Returns the number of text bytes.
 int32_t NormaliseWord(const ThesUnit* word, uint8_t* output, int32_t capacity);
 
+// The word as a lookup takes it: its digits (the platform's digit test) dropped, at most maxKept
+// of its other units kept, the walk ending at the terminator or once maxKept units are kept, and
+// the kept units folded and converted as NormaliseWord does, into output (2 * maxKept + 1
+// bytes) with a zero byte. One pass, which gives what NormaliseWord gives for the kept units.
+struct KeptWord {
+    int32_t bytes;  // text bytes written
+    int32_t units;  // units kept
+    int32_t digits; // digits dropped
+    int32_t walked; // units of word read, the terminator not counted
+};
+KeptWord NormaliseKeptUnits(const ThesUnit* word, int32_t maxKept, uint8_t* output);
+
 // Orders the NUL-terminated query against the HeadwordKey of entry index: -1, 0 or +1.
 int CompareHeadword(const uint8_t* query, int32_t index);
 

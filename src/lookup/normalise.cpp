@@ -120,9 +120,11 @@ constexpr uint8_t EncodeUnit(uint16_t unit) {
     return byte < 0 ? kUnmappedByte : static_cast<uint8_t>(byte);
 }
 
-// What one unit of the word becomes: a count of code page 1255 bytes (0, 1 or 2) in the low
-// byte, then the bytes themselves.
+// What one unit of the word becomes: a count of code page 1255 bytes (0, 1 or 2) in the low two
+// bits, then the bytes themselves in the second and third byte. Units below the end of the
+// Every unit also carries kDigitBit when the platform's digit test takes it.
 using FoldedBytes = uint32_t;
+constexpr FoldedBytes kDigitBit = 4;
 
 constexpr FoldedBytes Folded(int count, uint8_t first, uint8_t second) {
     return static_cast<FoldedBytes>(count) | (static_cast<FoldedBytes>(first) << 8) |
@@ -148,20 +150,27 @@ struct FoldedTables {
 
 constexpr FoldedTables BuildFoldedTables() {
     FoldedTables tables{};
-    for (uint16_t unit = 0; unit < kLowUnits; ++unit) tables.low[unit] = FoldAndEncode(unit);
+    for (uint16_t unit = 0; unit < kLowUnits; ++unit) {
+        tables.low[unit] = FoldAndEncode(unit) | (platform::IsDigitUnit(unit) ? kDigitBit : 0);
+    }
     for (size_t i = 0; i < kPresentationBlock.size(); ++i) {
-        tables.presentation[i] = FoldAndEncode(static_cast<uint16_t>(kPresentationBase + i));
+        const auto unit = static_cast<uint16_t>(kPresentationBase + i);
+        tables.presentation[i] =
+            FoldAndEncode(unit) | (platform::IsDigitUnit(unit) ? kDigitBit : 0);
     }
     return tables;
 }
 
 constexpr FoldedTables kFolded = BuildFoldedTables();
 
+static_assert((kFolded.low['7'] & kDigitBit) != 0 && (kFolded.low['a'] & kDigitBit) == 0);
+
+// The unit folded, with kDigitBit set for every unit the digit test takes.
 FoldedBytes FoldedUnit(uint16_t unit) {
     if (unit < kLowUnits) return kFolded.low[unit];
     const auto offset = static_cast<uint16_t>(unit - kPresentationBase);
     if (offset < kPresentationBlock.size()) return kFolded.presentation[offset];
-    return Folded(1, EncodeUnit(unit), 0);
+    return Folded(1, EncodeUnit(unit), 0) | (platform::IsDigitUnit(unit) ? kDigitBit : 0);
 }
 
 } // namespace
@@ -184,6 +193,27 @@ int32_t NormaliseWord(const ThesUnit* word, uint8_t* output, int32_t capacity) {
     if (written > limit) written = limit;
     output[written] = 0;
     return written;
+}
+
+KeptWord NormaliseKeptUnits(const ThesUnit* word, int32_t maxKept, uint8_t* output) {
+    KeptWord kept{0, 0, 0, 0};
+    const ThesUnit* unit = word;
+    for (; *unit != 0 && kept.units < maxKept; ++unit) {
+        const FoldedBytes folded = FoldedUnit(static_cast<uint16_t>(*unit));
+        if (folded & kDigitBit) {
+            kept.digits += 1;
+            continue;
+        }
+        kept.units += 1;
+        // Both bytes are stored whatever the count, as in NormaliseWord: a kept unit has room
+        // for two.
+        output[kept.bytes] = static_cast<uint8_t>(folded >> 8);
+        output[kept.bytes + 1] = static_cast<uint8_t>(folded >> 16);
+        kept.bytes += static_cast<int32_t>(folded & 3);
+    }
+    output[kept.bytes] = 0;
+    kept.walked = static_cast<int32_t>(unit - word);
+    return kept;
 }
 
 } // namespace thes

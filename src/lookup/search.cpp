@@ -53,6 +53,7 @@ int CompareFrom(const uint8_t* query, const uint8_t* stored, int i, int q) {
 struct SearchKey {
     const uint8_t* plain;
     bool hyphenFree; // the query holds no '-'
+    uint64_t prefix; // KeyPrefix of the query
     uint64_t scrambled[kGroups];
     uint64_t end[kGroups];
     uint64_t hyphen[kGroups];
@@ -61,7 +62,7 @@ struct SearchKey {
 
 // The query in key has length bytes before its zero byte (at most kEntryTextSize + 1).
 SearchKey PrepareKey(const uint8_t* key, int length, bool hyphenFree) {
-    SearchKey prepared{key, hyphenFree, {}, {}, {}, {}};
+    SearchKey prepared{key, hyphenFree, KeyPrefix(key), {}, {}, {}, {}};
     for (int g = 0; g < kGroups; ++g) {
         const uint64_t textKey = ReadU64(EntryTextKey + 8 * g);
         prepared.scrambled[g] = AddBytes(ReadU64(key + 8 * g), textKey);
@@ -143,14 +144,28 @@ SearchKey PadQuery(const uint8_t* query, uint8_t* key) {
 }
 
 // Lower bound, the first entry whose key is not below the query, then one equality test. Every
-// entry is reachable, and the first of a run of equal keys is the one found. The halving moves
-// without a branch on the comparison, and the four entries the step after next may probe are
-// asked for while this one is compared.
+// entry is reachable, and the first of a run of equal keys is the one found. The first halvings
+// compare the query with the key index, and read an entry only where its prefix equals the
+// query's. The halving moves without a branch on the comparison, and past the index the four
+// entries the step after next may probe are asked for while this one is compared.
 template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
     const auto total = static_cast<uint32_t>(lexiconTables.entryTotal);
     const uint8_t* const entries = lexiconTables.entries;
     const uint8_t* base = entries;
     uint32_t count = total;
+
+    const uint64_t* const index = lexiconTables.keyIndex;
+    uint32_t node = 0;
+    for (int level = 0; level < lexiconTables.keyIndexLevels; ++level) {
+        const uint32_t half = count / 2;
+        const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
+        count -= half;
+        const uint64_t prefix = index[node];
+        const bool below =
+            prefix == key.prefix ? TextBelow<HyphenFree>(key, middle) : prefix < key.prefix;
+        base = below ? middle : base;
+        node = 2 * node + 1 + (below ? 1u : 0u);
+    }
     while (count > 1) {
         const uint32_t half = count / 2;
         const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;

@@ -3,6 +3,7 @@
 // memory and files have one implementation per OS (posix.cpp, win32.cpp).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +16,16 @@ namespace thes::platform {
 // Fault-safe access. Each reads or writes one value at an arbitrary address and reports a fault
 // (unmapped, unreadable, read-only where it writes, a guard page) as false instead of ending the
 // process. A failed write has written nothing.
-bool SafeRead8(const void* address, uint8_t* value);
+//
+// The read is what every argument probe does, so it costs one load of the routine in use and
+// one call of it; each OS's file sets the routine (on Linux, once the first access has decided
+// between its fault handler and system calls).
+using Read8Routine = bool (*)(const void* address, uint8_t* value);
+extern std::atomic<Read8Routine> safeRead8;
+
+inline bool SafeRead8(const void* address, uint8_t* value) {
+    return safeRead8.load(std::memory_order_acquire)(address, value);
+}
 bool SafeWrite8(void* address, uint8_t value);
 bool SafeWrite16(void* address, uint16_t value);
 bool SafeWrite32(void* address, uint32_t value);

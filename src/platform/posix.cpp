@@ -346,6 +346,7 @@ std::atomic<const AccessRoutines*> routines{&kUndecidedRoutines};
 const AccessRoutines* DecideRoutines() {
     static const AccessRoutines* const decided = InstallFaultHandler();
     routines.store(decided, std::memory_order_release);
+    safeRead8.store(decided->read8, std::memory_order_release);
     return decided;
 }
 
@@ -354,6 +355,8 @@ const AccessRoutines& Routines() {
 }
 
 } // namespace
+
+std::atomic<Read8Routine> safeRead8{DecideThenRead8};
 
 bool SystemCallRead8(const void* address, uint8_t* value) {
     uint8_t byte = 0;
@@ -380,10 +383,6 @@ bool FastProbeActive() {
 #else
     return false;
 #endif
-}
-
-bool SafeRead8(const void* address, uint8_t* value) {
-    return Routines().read8(address, value);
 }
 
 bool SafeWrite8(void* address, uint8_t value) {

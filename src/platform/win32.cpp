@@ -186,13 +186,17 @@ bool SystemCallWrite32(void* address, uint32_t value) {
     return StoreIfWritable(address, value);
 }
 
-bool SafeRead8(const void* address, uint8_t* value) {
+namespace {
+bool Read8(const void* address, uint8_t* value) {
     if (!HandlerActive()) return SystemCallRead8(address, value);
     const uint32_t read = ThesRead8(address);
     if (read == 0) return false;
     *value = static_cast<uint8_t>(read);
     return true;
 }
+} // namespace
+
+std::atomic<Read8Routine> safeRead8{Read8};
 
 bool SafeWrite8(void* address, uint8_t value) {
     if (!HandlerActive()) return SystemCallWrite8(address, value);

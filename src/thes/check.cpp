@@ -1,7 +1,6 @@
 // The lookup entry point, ThesaurusCheck: tests the host's records in a fixed order, drops the
 // digits from the word, has the lookup engine list the word's senses or the words of one sense,
 // and stores the items as UTF-16 texts with their codes in the host's result record.
-#include <array>
 #include <cstring>
 
 #include "lexicon/lexicon.h"
@@ -15,45 +14,6 @@ namespace {
 
 constexpr int32_t kMaxWordLength = 65535;
 constexpr int32_t kItemTextLimit = 255; // an item's text is cut to this many bytes
-
-// The word without its digits: at most kMaxKeptUnits units and a zero unit.
-struct KeptWord {
-    ThesUnit units[kMaxKeptUnits + 1];
-    int32_t length;
-    int32_t digits;
-    int32_t walked; // units of the host's word read
-};
-
-// The digit test of the units a word is mostly made of, one byte a unit, derived at compile time
-// from the platform's digit map.
-constexpr uint16_t kLowUnits = 0x0600; // up to the end of the Hebrew block
-
-constexpr std::array<bool, kLowUnits> BuildLowDigits() {
-    std::array<bool, kLowUnits> digits{};
-    for (uint16_t unit = 0; unit < kLowUnits; ++unit) digits[unit] = platform::IsDigitUnit(unit);
-    return digits;
-}
-
-constexpr std::array<bool, kLowUnits> kLowDigits = BuildLowDigits();
-
-bool IsDigit(uint16_t unit) {
-    return unit < kLowUnits ? kLowDigits[unit] : platform::IsDigitUnit(unit);
-}
-
-void KeepWord(const ThesUnit* word, KeptWord& kept) {
-    kept.length = 0;
-    kept.digits = 0;
-    const ThesUnit* unit = word;
-    for (; *unit != 0 && kept.length < kMaxKeptUnits; ++unit) {
-        if (IsDigit(static_cast<uint16_t>(*unit))) {
-            kept.digits += 1;
-        } else {
-            kept.units[kept.length++] = *unit;
-        }
-    }
-    kept.units[kept.length] = 0;
-    kept.walked = static_cast<int32_t>(unit - word);
-}
 
 // The last word this thread looked up and the run the search found for it, so that the calls
 // that follow for the same word (the words of each of its senses) neither fold nor search it
@@ -91,7 +51,7 @@ void RememberWord(const ThesUnit* word, const KeptWord& kept, HeadwordRun run) {
     }
     last.generation = lexiconGeneration;
     last.walked = kept.walked;
-    last.full = kept.length == kMaxKeptUnits;
+    last.full = kept.units == kMaxKeptUnits;
     std::memcpy(last.units, word, sizeof(ThesUnit) * static_cast<size_t>(kept.walked));
     last.run = run;
 }
@@ -213,16 +173,15 @@ extern "C" StatusCode THES_CALL ThesaurusCheck(SessionHandle session, int32_t mo
         if (session->lexiconOpen == 0) return StatusModuleError;
         run = lastWord.run;
     } else {
-        KeptWord kept;
-        KeepWord(word, kept);
+        // The word without its digits, folded in the same pass. A ligature folds into two
+        // letters, so the narrow word has room for twice the units kept.
+        uint8_t narrow[2 * kMaxKeptUnits + 1];
+        const KeptWord kept = NormaliseKeptUnits(word, kMaxKeptUnits, narrow);
         // Every unit of the word was a digit (the walk only stops early once units were kept).
-        if (kept.digits > 0 && kept.length == 0) return StatusBufferTooSmall;
+        if (kept.digits > 0 && kept.units == 0) return StatusBufferTooSmall;
         if (word[0] == 0) return StatusBufferTooSmall;
         if (session->lexiconOpen == 0) return StatusModuleError;
-
-        // A ligature folds into two letters, so the narrow word has room for twice the kept word.
-        uint8_t narrow[2 * kMaxKeptUnits + 1];
-        if (NormaliseWord(kept.units, narrow, 2 * kept.length + 1) == 0) return StatusBadEntry;
+        if (kept.bytes == 0) return StatusBadEntry;
         run = FindHeadwordRun(narrow);
         RememberWord(word, kept, run);
     }

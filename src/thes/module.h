@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "thesaurus.h"
 
 namespace thes {
@@ -41,8 +42,16 @@ constexpr uint32_t kCodePage = 1255;
 // The largest copyright buffer a host may name, in UTF-16 units.
 constexpr int32_t kMaxCopyrightCapacity = 1255;
 
-// The one-byte read probe applied to every pointer that the host hands in.
-bool ProbePointer(const void* address, int32_t length);
+// The one-byte read probe applied to every pointer that the host hands in: the byte at address,
+// and when it is 0 the last of its length bytes as well, must be readable.
+inline bool ProbePointer(const void* address, int32_t length) {
+    if (address == nullptr) return false;
+    uint8_t value = 0;
+    if (!platform::SafeRead8(address, &value)) return false;
+    if (value != 0) return true;
+    const auto last = reinterpret_cast<uintptr_t>(address) + static_cast<uintptr_t>(length) - 1;
+    return platform::SafeRead8(reinterpret_cast<const void*>(last), &value);
+}
 
 // The handle sign test: positive as a signed integer of pointer width, or a record or cell that
 // this module issued (which a large-address-aware host may receive above 2 GiB).

@@ -14,15 +14,6 @@ int32_t openLexiconSessions = 0;
 SessionCell* issuedSessions = nullptr;
 LexiconCell* issuedLexiconHandles = nullptr;
 
-bool ProbePointer(const void* address, int32_t length) {
-    if (address == nullptr) return false;
-    uint8_t value = 0;
-    if (!platform::SafeRead8(address, &value)) return false;
-    if (value != 0) return true;
-    auto last = reinterpret_cast<uintptr_t>(address) + static_cast<uintptr_t>(length) - 1;
-    return platform::SafeRead8(reinterpret_cast<const void*>(last), &value);
-}
-
 bool IsIssuedSession(const void* handle) {
     for (const SessionCell* cell = issuedSessions; cell != nullptr; cell = cell->next) {
         if (static_cast<const void*>(&cell->record) == handle) return true;
