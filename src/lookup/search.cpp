@@ -143,11 +143,18 @@ SearchKey PadQuery(const uint8_t* query, uint8_t* key) {
     return PrepareKey(key, length, hyphenFree);
 }
 
+// chosen when condition holds, otherwise other, without a branch.
+const uint8_t* SelectIf(bool condition, const uint8_t* chosen, const uint8_t* other) {
+    const uintptr_t mask = 0 - static_cast<uintptr_t>(condition);
+    const auto a = reinterpret_cast<uintptr_t>(chosen);
+    const auto b = reinterpret_cast<uintptr_t>(other);
+    return reinterpret_cast<const uint8_t*>(b ^ ((a ^ b) & mask));
+}
+
 // Lower bound, the first entry whose key is not below the query, then one equality test. Every
 // entry is reachable, and the first of a run of equal keys is the one found. The first halvings
 // compare the query with the key index, and read an entry only where its prefix equals the
-// query's. The halving moves without a branch on the comparison, and past the index the four
-// entries the step after next may probe are asked for while this one is compared.
+// query's. The halving moves without a branch on the comparison.
 template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
     const auto total = static_cast<uint32_t>(lexiconTables.entryTotal);
     const uint8_t* const entries = lexiconTables.entries;
@@ -163,8 +170,29 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
         const uint64_t prefix = index[node];
         const bool below =
             prefix == key.prefix ? TextBelow<HyphenFree>(key, middle) : prefix < key.prefix;
-        base = below ? middle : base;
-        node = 2 * node + 1 + (below ? 1u : 0u);
+        // Both moves are arithmetic on the outcome: a branch on it would be mispredicted half
+        // of the time.
+        base = SelectIf(below, middle, base);
+        node = 2 * node + 1 + static_cast<uint32_t>(below);
+    }
+    // The entries left, and the one after them that the equality test may read, lie in a few
+    // cache lines unless the table is huge: all of them are asked for from memory at once, so
+    // that the probes that follow wait for one miss rather than one after another.
+    constexpr uintptr_t kLine = 64;
+    constexpr uintptr_t kLinesAskedAtOnce = 48;
+    const auto from = reinterpret_cast<uintptr_t>(base) & ~(kLine - 1);
+    const auto to =
+        reinterpret_cast<uintptr_t>(base) + (static_cast<size_t>(count) + 1) * kEntrySize;
+    if (to - from <= kLinesAskedAtOnce * kLine) {
+        for (uintptr_t line = from; line < to; line += kLine) {
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
+        }
+        while (count > 1) {
+            const uint32_t half = count / 2;
+            const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
+            count -= half;
+            base = SelectIf(TextBelow<HyphenFree>(key, middle), middle, base);
+        }
     }
     while (count > 1) {
         const uint32_t half = count / 2;
@@ -178,7 +206,7 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
         __builtin_prefetch(base + next + after);
         __builtin_prefetch(middle + after);
         __builtin_prefetch(middle + next + after);
-        base = TextBelow<HyphenFree>(key, middle) ? middle : base;
+        base = SelectIf(TextBelow<HyphenFree>(key, middle), middle, base);
     }
     const auto first = static_cast<uint32_t>((base - entries) / kEntrySize) +
                        (TextBelow<HyphenFree>(key, base) ? 1u : 0u);
