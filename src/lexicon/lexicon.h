@@ -100,10 +100,27 @@ inline uint64_t KeyPrefix(const uint8_t* key) {
 // base + count / 2, and goes on with (base + count / 2, count - count / 2) when that entry's key
 // is below the query, with (base, count - count / 2) otherwise. Its first halvings probe the
 // same few entries in every search; the key index holds the KeyPrefix of each of them, so that
-// those probes read one small block that stays in the cache rather than entries spread over the
-// table. Node 0 is the first probe; after node n come node 2n + 1 (the key was not below the
-// query) and node 2n + 2 (it was).
-constexpr int kKeyIndexLevels = 12; // 4095 nodes, 32 KiB
+// those probes read a small block that stays in the cache rather than entries spread over the
+// table.
+//
+// The index is a tree of those probes kept in blocks of eight places, a cache line each: a block
+// holds three halvings of one part of the tree, the first probe in place 0 and, after the probe
+// in place p, the next one in place 2p + 1 when the key was not below the query and in place
+// 2p + 2 when it was; place 7 is not used. A probe that would come after place 6 of block b
+// begins block 8b + 1 + (that place - 7) instead. The first probe of all is place 0 of block 0.
+constexpr int kKeyIndexLevels = 12; // 4095 probes in 585 blocks, 36.6 KiB
+constexpr uint32_t kKeyIndexPlaces = 8;
+constexpr uint32_t kKeyIndexBlockEnd = 7; // the first place past a block's three halvings
+
+// The place of the probe after the one in place of block, where below says whether the probed
+// key was below the query.
+inline void NextKeyIndexPlace(uint32_t& block, uint32_t& place, bool below) {
+    place = 2 * place + 1 + static_cast<uint32_t>(below);
+    if (place >= kKeyIndexBlockEnd) {
+        block = kKeyIndexPlaces * block + 1 + (place - kKeyIndexBlockEnd);
+        place = 0;
+    }
+}
 
 // The one loaded lexicon of the process. Loaded exactly while entryTotal is above 0.
 struct LexiconTables {
@@ -115,7 +132,7 @@ struct LexiconTables {
     uint8_t* links;
     uint8_t* notes;
     uint8_t* styles;
-    uint64_t* keyIndex;     // 2^keyIndexLevels - 1 nodes, behind the entries in their block
+    uint64_t* keyIndex;     // its blocks, behind the entries in their heap block
     int32_t keyIndexLevels; // the halvings the index covers: kKeyIndexLevels or fewer
 };
 

@@ -3,6 +3,7 @@
 // byte its trailer announces; anything else fails and leaves nothing loaded or allocated.
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 #include "lexicon/lexicon.h"
@@ -79,13 +80,30 @@ KeyIndexShape ShapeKeyIndex(int32_t entryTotal) {
     return shape;
 }
 
-uint32_t KeyIndexNodes(const KeyIndexShape& shape) {
-    return (1u << shape.levels) - 1;
+// The blocks of the index: one for the first three halvings, eight for the next three, and so
+// on.
+uint32_t KeyIndexBlocks(const KeyIndexShape& shape) {
+    uint32_t blocks = 0;
+    uint32_t band = 1;
+    for (int level = 0; level < shape.levels; level += 3, band *= kKeyIndexPlaces) blocks += band;
+    return blocks;
 }
 
-// The key index lies behind the entries, in their block, at the first multiple of eight.
-size_t KeyIndexOffset(int32_t entryTotal) {
-    return (static_cast<size_t>(entryTotal) * kEntrySize + 7) & ~size_t{7};
+constexpr size_t kCacheLine = 64;
+
+// The bytes the entries' heap block needs for the entries and, behind them, the index's blocks,
+// which begin on a cache line wherever the heap block begins.
+size_t EntriesBlockBytes(int32_t entryTotal, const KeyIndexShape& shape) {
+    const size_t entries = static_cast<size_t>(entryTotal) * kEntrySize;
+    if (shape.levels == 0) return entries;
+    return entries + kCacheLine - 1 + KeyIndexBlocks(shape) * kKeyIndexPlaces * sizeof(uint64_t);
+}
+
+uint64_t* KeyIndexPlace(uint8_t* entries, int32_t entryTotal) {
+    const size_t end = static_cast<size_t>(entryTotal) * kEntrySize;
+    const size_t misalignment = (reinterpret_cast<uintptr_t>(entries) + end) % kCacheLine;
+    const size_t offset = misalignment == 0 ? end : end + kCacheLine - misalignment;
+    return reinterpret_cast<uint64_t*>(entries + offset);
 }
 
 // The KeyPrefix of the key of the entry stored at text: its plain text without '-' bytes, up to
@@ -113,31 +131,43 @@ uint64_t EntryKeyPrefix(const uint8_t* text) {
     return KeyPrefix(bytes);
 }
 
-// Fills the key index of tables (its place allocated): the nodes of the first halvings, breadth
-// first. The entry of each node is worked out first, from its parent's: both children halve the
-// parent's range, and the one whose key was below the query starts where the parent probed.
+// Puts the entry of every probe from the one at level, in place of block, on into its place:
+// a probe of the range beginning at base reads base + the level's half, and the probe after it
+// halves the range below that entry, or the range from it.
+void PlaceProbes(uint64_t* index, const KeyIndexShape& shape, int level, uint32_t base,
+                 uint32_t block, uint32_t place) {
+    if (level == shape.levels) return;
+    const uint32_t entry = base + shape.halves[level];
+    index[block * kKeyIndexPlaces + place] = entry;
+    for (const bool below : {false, true}) {
+        uint32_t nextBlock = block;
+        uint32_t nextPlace = place;
+        NextKeyIndexPlace(nextBlock, nextPlace, below);
+        PlaceProbes(index, shape, level + 1, below ? entry : base, nextBlock, nextPlace);
+    }
+}
+
+// Marks a place that no probe takes.
+constexpr uint64_t kUnusedPlace = UINT64_MAX;
+
+// Fills the key index of tables, whose place is allocated: first the entry each probe reads,
+// then, place by place, that entry's KeyPrefix. Places that no probe takes are zero.
 void BuildKeyIndex(LexiconTables& tables, const KeyIndexShape& shape) {
     tables.keyIndexLevels = shape.levels;
     if (shape.levels == 0) return;
-    uint64_t* const nodes = tables.keyIndex;
-    nodes[0] = shape.halves[0];
-    for (int level = 0; level + 1 < shape.levels; ++level) {
-        const uint64_t half = shape.halves[level];
-        const uint64_t next = shape.halves[level + 1];
-        for (uint32_t node = (1u << level) - 1; node < (2u << level) - 1; ++node) {
-            nodes[2 * node + 1] = nodes[node] - half + next;
-            nodes[2 * node + 2] = nodes[node] + next;
-        }
-    }
+    uint64_t* const index = tables.keyIndex;
+    const uint32_t places = KeyIndexBlocks(shape) * kKeyIndexPlaces;
+    for (uint32_t i = 0; i < places; ++i) index[i] = kUnusedPlace;
+    PlaceProbes(index, shape, 0, 0, 0, 0);
     // The entries lie all over a table that has just been read and is mostly not in the cache:
-    // each is asked for from memory a few nodes ahead, so that the misses overlap.
-    constexpr uint32_t kAhead = 16;
-    const uint32_t total = KeyIndexNodes(shape);
-    for (uint32_t node = 0; node < total; ++node) {
-        if (node + kAhead < total) {
-            __builtin_prefetch(tables.entries + nodes[node + kAhead] * kEntrySize);
+    // each is asked for from memory a few places ahead, so that the misses overlap.
+    constexpr uint32_t kAhead = 32;
+    for (uint32_t i = 0; i < places; ++i) {
+        if (i + kAhead < places && index[i + kAhead] != kUnusedPlace) {
+            __builtin_prefetch(tables.entries + index[i + kAhead] * kEntrySize);
         }
-        nodes[node] = EntryKeyPrefix(tables.entries + nodes[node] * kEntrySize);
+        index[i] =
+            index[i] == kUnusedPlace ? 0 : EntryKeyPrefix(tables.entries + index[i] * kEntrySize);
     }
 }
 
@@ -169,8 +199,8 @@ bool ReadTables(std::FILE* file, LexiconTables& tables) {
     const KeyIndexShape shape = ShapeKeyIndex(trailer.entryTotal);
     for (const TableSpec& table : kTables) {
         auto bytes = static_cast<size_t>(trailer.*table.total) * table.recordSize;
-        if (table.block == &LexiconTables::entries && shape.levels > 0) {
-            bytes = KeyIndexOffset(trailer.entryTotal) + sizeof(uint64_t) * KeyIndexNodes(shape);
+        if (table.block == &LexiconTables::entries) {
+            bytes = EntriesBlockBytes(trailer.entryTotal, shape);
         }
         tables.*table.block = static_cast<uint8_t*>(platform::Allocate(bytes));
         if (tables.*table.block == nullptr) return false;
@@ -184,8 +214,7 @@ bool ReadTables(std::FILE* file, LexiconTables& tables) {
         }
     }
     if (shape.levels > 0) {
-        tables.keyIndex =
-            reinterpret_cast<uint64_t*>(tables.entries + KeyIndexOffset(trailer.entryTotal));
+        tables.keyIndex = KeyIndexPlace(tables.entries, trailer.entryTotal);
         BuildKeyIndex(tables, shape);
     }
     return true;

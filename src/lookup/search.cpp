@@ -162,18 +162,19 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
     uint32_t count = total;
 
     const uint64_t* const index = lexiconTables.keyIndex;
-    uint32_t node = 0;
+    uint32_t block = 0;
+    uint32_t place = 0;
     for (int level = 0; level < lexiconTables.keyIndexLevels; ++level) {
         const uint32_t half = count / 2;
         const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
         count -= half;
-        const uint64_t prefix = index[node];
+        const uint64_t prefix = index[block * kKeyIndexPlaces + place];
         const bool below =
             prefix == key.prefix ? TextBelow<HyphenFree>(key, middle) : prefix < key.prefix;
         // Both moves are arithmetic on the outcome: a branch on it would be mispredicted half
         // of the time.
         base = SelectIf(below, middle, base);
-        node = 2 * node + 1 + static_cast<uint32_t>(below);
+        NextKeyIndexPlace(block, place, below);
     }
     // The entries left, and the one after them that the equality test may read, lie in a few
     // cache lines unless the table is huge: all of them are asked for from memory at once, so
