@@ -108,7 +108,7 @@ inline uint64_t KeyPrefix(const uint8_t* key) {
 // in place p, the next one in place 2p + 1 when the key was not below the query and in place
 // 2p + 2 when it was; place 7 is not used. A probe that would come after place 6 of block b
 // begins block 8b + 1 + (that place - 7) instead. The first probe of all is place 0 of block 0.
-constexpr int kKeyIndexLevels = 12; // 4095 probes in 585 blocks, 36.6 KiB
+constexpr int kKeyIndexLevels = 9; // 511 probes in 73 blocks, 4.6 KiB
 constexpr uint32_t kKeyIndexPlaces = 8;
 constexpr uint32_t kKeyIndexBlockEnd = 7; // the first place past a block's three halvings
 

@@ -176,37 +176,37 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
         base = SelectIf(below, middle, base);
         NextKeyIndexPlace(block, place, below);
     }
-    // The entries left, and the one after them that the equality test may read, lie in a few
-    // cache lines unless the table is huge: all of them are asked for from memory at once, so
-    // that the probes that follow wait for one miss rather than one after another.
+    // While the entries left span many cache lines, the four entries the step after next may
+    // probe are asked for from memory while this one is compared, whichever way this probe and
+    // the next one send the search.
     constexpr uintptr_t kLine = 64;
-    constexpr uintptr_t kLinesAskedAtOnce = 48;
-    const auto from = reinterpret_cast<uintptr_t>(base) & ~(kLine - 1);
-    const auto to =
-        reinterpret_cast<uintptr_t>(base) + (static_cast<size_t>(count) + 1) * kEntrySize;
-    if (to - from <= kLinesAskedAtOnce * kLine) {
-        for (uintptr_t line = from; line < to; line += kLine) {
-            __builtin_prefetch(reinterpret_cast<const void*>(line));
-        }
-        while (count > 1) {
-            const uint32_t half = count / 2;
-            const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
-            count -= half;
-            base = SelectIf(TextBelow<HyphenFree>(key, middle), middle, base);
-        }
-    }
-    while (count > 1) {
+    constexpr uint32_t kLinesAskedAtOnce = 48;
+    constexpr uint32_t kFewEntries = kLinesAskedAtOnce * kLine / kEntrySize - 2;
+    while (count > kFewEntries) {
         const uint32_t half = count / 2;
         const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
         count -= half;
-        // Whichever way this probe and the next one send the search, the entry probed after
-        // them is already on its way from memory.
         const size_t next = static_cast<size_t>(count / 2) * kEntrySize;
         const size_t after = static_cast<size_t>((count - count / 2) / 2) * kEntrySize;
         __builtin_prefetch(base + after);
         __builtin_prefetch(base + next + after);
         __builtin_prefetch(middle + after);
         __builtin_prefetch(middle + next + after);
+        base = SelectIf(TextBelow<HyphenFree>(key, middle), middle, base);
+    }
+    // Then the entries left, and the one after them that the equality test may read, lie in a
+    // few lines: all of them are asked for at once, so that the probes that follow wait for one
+    // miss rather than one after another.
+    const auto from = reinterpret_cast<uintptr_t>(base) & ~(kLine - 1);
+    const auto to =
+        reinterpret_cast<uintptr_t>(base) + (static_cast<size_t>(count) + 1) * kEntrySize;
+    for (uintptr_t line = from; line < to; line += kLine) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+    }
+    while (count > 1) {
+        const uint32_t half = count / 2;
+        const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
+        count -= half;
         base = SelectIf(TextBelow<HyphenFree>(key, middle), middle, base);
     }
     const auto first = static_cast<uint32_t>((base - entries) / kEntrySize) +
