@@ -243,7 +243,8 @@ TEST(PlatformProbe, ReadableProbeCost) {
 // here may use the probe before the case's statement runs.
 
 uint8_t* unreadable = nullptr;
-void* expectedFaultAddress = nullptr;
+// Read by the handler, so written before the fault whatever the compiler moves around it.
+void* volatile expectedFaultAddress = nullptr;
 
 void InfoHandler(int signal, siginfo_t* info, void*) {
     _exit(signal == SIGSEGV && info->si_addr == expectedFaultAddress ? 42 : 43);

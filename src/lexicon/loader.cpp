@@ -258,12 +258,13 @@ int32_t ReadEntryText(int32_t index, uint8_t* buffer) {
     buffer[kEntryTextSize] = entry[kEntryTerminatorOffset];
     buffer[kEntryTextSize + 1] = 0;
     UnscrambleText(buffer);
-    // The first zero byte, looked for eight bytes at a time; byte 25 is one.
-    for (int at = 0; at < kEntryTextSize; at += 8) {
-        const uint64_t zeros = ZeroBytes(ReadU64(buffer + at));
-        if (zeros != 0) return at + std::countr_zero(zeros) / 8;
-    }
-    return buffer[kEntryTextSize] == 0 ? kEntryTextSize : kEntryTextSize + 1;
+    // The first zero byte, looked for eight bytes at a time without a branch on which group
+    // holds it (a group without one counts 8); byte 25 is one.
+    const int first = std::countr_zero(ZeroBytes(ReadU64(buffer))) / 8;
+    const int second = std::countr_zero(ZeroBytes(ReadU64(buffer + 8))) / 8;
+    const int third = std::countr_zero(ZeroBytes(ReadU64(buffer + 16))) / 8;
+    const int fourth = buffer[kEntryTextSize] == 0 ? 0 : 1;
+    return first + (first >> 3) * (second + (second >> 3) * (third + (third >> 3) * fourth));
 }
 
 } // namespace thes

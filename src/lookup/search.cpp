@@ -176,13 +176,9 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
         base = SelectIf(below, middle, base);
         NextKeyIndexPlace(block, place, below);
     }
-    // While the entries left span many cache lines, the four entries the step after next may
-    // probe are asked for from memory while this one is compared, whichever way this probe and
-    // the next one send the search.
-    constexpr uintptr_t kLine = 64;
-    constexpr uint32_t kLinesAskedAtOnce = 48;
-    constexpr uint32_t kFewEntries = kLinesAskedAtOnce * kLine / kEntrySize - 2;
-    while (count > kFewEntries) {
+    // Whichever way this probe and the next one send the search, the entry probed after them
+    // is already on its way from memory.
+    while (count > 1) {
         const uint32_t half = count / 2;
         const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
         count -= half;
@@ -192,21 +188,6 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
         __builtin_prefetch(base + next + after);
         __builtin_prefetch(middle + after);
         __builtin_prefetch(middle + next + after);
-        base = SelectIf(TextBelow<HyphenFree>(key, middle), middle, base);
-    }
-    // Then the entries left, and the one after them that the equality test may read, lie in a
-    // few lines: all of them are asked for at once, so that the probes that follow wait for one
-    // miss rather than one after another.
-    const auto from = reinterpret_cast<uintptr_t>(base) & ~(kLine - 1);
-    const auto to =
-        reinterpret_cast<uintptr_t>(base) + (static_cast<size_t>(count) + 1) * kEntrySize;
-    for (uintptr_t line = from; line < to; line += kLine) {
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
-    }
-    while (count > 1) {
-        const uint32_t half = count / 2;
-        const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
-        count -= half;
         base = SelectIf(TextBelow<HyphenFree>(key, middle), middle, base);
     }
     const auto first = static_cast<uint32_t>((base - entries) / kEntrySize) +

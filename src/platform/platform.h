@@ -20,11 +20,16 @@ namespace thes::platform {
 // The read is what every argument probe does, so it costs one load of the routine in use and
 // one call of it; each OS's file sets the routine (on Linux, once the first access has decided
 // between its fault handler and system calls).
-using Read8Routine = bool (*)(const void* address, uint8_t* value);
+// The routine returns the byte with kReadSucceeded set, and 0 where the read faults.
+constexpr uint32_t kReadSucceeded = 0x100;
+using Read8Routine = uint32_t (*)(const void* address);
 extern std::atomic<Read8Routine> safeRead8;
 
 inline bool SafeRead8(const void* address, uint8_t* value) {
-    return safeRead8.load(std::memory_order_acquire)(address, value);
+    const uint32_t read = safeRead8.load(std::memory_order_acquire)(address);
+    if (read == 0) return false;
+    *value = static_cast<uint8_t>(read);
+    return true;
 }
 bool SafeWrite8(void* address, uint8_t value);
 bool SafeWrite16(void* address, uint16_t value);

@@ -30,8 +30,9 @@
 
 // Each routine touches the given address with one instruction, labelled *_access, before which
 // it has pushed nothing. A fault there resumes at thes_fault_recover with the stack as it was on
-// entry, so its ret returns false to the caller; success returns true, with the byte read
-// stored. The symbols are hidden: the shared library exports none of them.
+// entry, so its ret returns 0 to the caller. The read returns the byte with bit 8 set, so that
+// 0 can stand for the fault; the writes return 1. The symbols are hidden: the shared library
+// exports none of them.
 #if defined(__x86_64__)
 asm(R"(
     .pushsection .text
@@ -43,8 +44,7 @@ thes_fault_read8:
     .cfi_startproc
 thes_fault_read8_access:
     movzbl (%rdi), %eax
-    movb %al, (%rsi)
-    movl $1, %eax
+    orl $0x100, %eax
     ret
     .cfi_endproc
     .size thes_fault_read8, . - thes_fault_read8
@@ -110,11 +110,9 @@ asm(R"(
 thes_fault_read8:
     .cfi_startproc
     movl 4(%esp), %ecx
-    movl 8(%esp), %edx
 thes_fault_read8_access:
     movzbl (%ecx), %eax
-    movb %al, (%edx)
-    movl $1, %eax
+    orl $0x100, %eax
     ret
     .cfi_endproc
     .size thes_fault_read8, . - thes_fault_read8
@@ -180,7 +178,7 @@ thes_fault_recover:
 
 #define THES_HIDDEN __attribute__((visibility("hidden")))
 extern "C" {
-THES_HIDDEN bool thes_fault_read8(const void* address, uint8_t* value);
+THES_HIDDEN uint32_t thes_fault_read8(const void* address);
 THES_HIDDEN bool thes_fault_write8(void* address, uint8_t value);
 THES_HIDDEN bool thes_fault_write16(void* address, uint16_t value);
 THES_HIDDEN bool thes_fault_write32(void* address, uint32_t value);
@@ -226,14 +224,19 @@ bool WriteOwnMemoryWhole(void* address, const void* from, size_t size) {
 
 // One implementation of the four accesses.
 struct AccessRoutines {
-    bool (*read8)(const void*, uint8_t*);
+    Read8Routine read8;
     bool (*write8)(void*, uint8_t);
     bool (*write16)(void*, uint16_t);
     bool (*write32)(void*, uint32_t);
 };
 
-const AccessRoutines kSystemCallRoutines = {SystemCallRead8, SystemCallWrite8, SystemCallWrite16,
-                                            SystemCallWrite32};
+uint32_t SystemCallRead8Word(const void* address) {
+    uint8_t value = 0;
+    return SystemCallRead8(address, &value) ? kReadSucceeded | value : 0;
+}
+
+const AccessRoutines kSystemCallRoutines = {SystemCallRead8Word, SystemCallWrite8,
+                                            SystemCallWrite16, SystemCallWrite32};
 
 #if THES_FAULT_ROUTINES
 
@@ -323,8 +326,8 @@ const AccessRoutines* InstallFaultHandler() {
 // installed under the lock of a function-local static).
 const AccessRoutines* DecideRoutines();
 
-bool DecideThenRead8(const void* address, uint8_t* value) {
-    return DecideRoutines()->read8(address, value);
+uint32_t DecideThenRead8(const void* address) {
+    return DecideRoutines()->read8(address);
 }
 bool DecideThenWrite8(void* address, uint8_t value) {
     return DecideRoutines()->write8(address, value);

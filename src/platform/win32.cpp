@@ -187,12 +187,12 @@ bool SystemCallWrite32(void* address, uint32_t value) {
 }
 
 namespace {
-bool Read8(const void* address, uint8_t* value) {
-    if (!HandlerActive()) return SystemCallRead8(address, value);
-    const uint32_t read = ThesRead8(address);
-    if (read == 0) return false;
-    *value = static_cast<uint8_t>(read);
-    return true;
+uint32_t Read8(const void* address) {
+    if (!HandlerActive()) {
+        uint8_t value = 0;
+        return SystemCallRead8(address, &value) ? kReadSucceeded | value : 0;
+    }
+    return ThesRead8(address);
 }
 } // namespace
 
