@@ -166,8 +166,15 @@ constexpr FoldedTables kFolded = BuildFoldedTables();
 static_assert((kFolded.low['7'] & kDigitBit) != 0 && (kFolded.low['a'] & kDigitBit) == 0);
 
 // The unit folded, with kDigitBit set for every unit the digit test takes.
+// Units above the Hebrew block are rare in a word, and kept out of the loops that fold it.
+[[gnu::noinline]] FoldedBytes FoldedHighUnit(uint16_t unit);
+
 FoldedBytes FoldedUnit(uint16_t unit) {
-    if (unit < kLowUnits) return kFolded.low[unit];
+    if (unit < kLowUnits) [[likely]] return kFolded.low[unit];
+    return FoldedHighUnit(unit);
+}
+
+FoldedBytes FoldedHighUnit(uint16_t unit) {
     const auto offset = static_cast<uint16_t>(unit - kPresentationBase);
     if (offset < kPresentationBlock.size()) return kFolded.presentation[offset];
     return Folded(1, EncodeUnit(unit), 0) | (platform::IsDigitUnit(unit) ? kDigitBit : 0);
@@ -196,24 +203,25 @@ int32_t NormaliseWord(const ThesUnit* word, uint8_t* output, int32_t capacity) {
 }
 
 KeptWord NormaliseKeptUnits(const ThesUnit* word, int32_t maxKept, uint8_t* output) {
-    KeptWord kept{0, 0, 0, 0};
     const ThesUnit* unit = word;
-    for (; *unit != 0 && kept.units < maxKept; ++unit) {
-        const FoldedBytes folded = FoldedUnit(static_cast<uint16_t>(*unit));
+    uint8_t* out = output;
+    int32_t units = 0;
+    int32_t digits = 0;
+    while (units < maxKept && *unit != 0) {
+        const FoldedBytes folded = FoldedUnit(static_cast<uint16_t>(*unit++));
         if (folded & kDigitBit) {
-            kept.digits += 1;
+            ++digits;
             continue;
         }
-        kept.units += 1;
+        ++units;
         // Both bytes are stored whatever the count, as in NormaliseWord: a kept unit has room
         // for two.
-        output[kept.bytes] = static_cast<uint8_t>(folded >> 8);
-        output[kept.bytes + 1] = static_cast<uint8_t>(folded >> 16);
-        kept.bytes += static_cast<int32_t>(folded & 3);
+        out[0] = static_cast<uint8_t>(folded >> 8);
+        out[1] = static_cast<uint8_t>(folded >> 16);
+        out += folded & 3;
     }
-    output[kept.bytes] = 0;
-    kept.walked = static_cast<int32_t>(unit - word);
-    return kept;
+    *out = 0;
+    return {static_cast<int32_t>(out - output), units, digits, static_cast<int32_t>(unit - word)};
 }
 
 } // namespace thes
