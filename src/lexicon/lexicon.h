@@ -122,6 +122,9 @@ inline void NextKeyIndexPlace(uint32_t& block, uint32_t& place, bool below) {
     }
 }
 
+// The halvings of a search of a table of up to 2^31 - 1 entries.
+constexpr int kMaxHalvings = 31;
+
 // The one loaded lexicon of the process. Loaded exactly while entryTotal is above 0.
 struct LexiconTables {
     int32_t entryTotal;
@@ -134,6 +137,10 @@ struct LexiconTables {
     uint8_t* styles;
     uint64_t* keyIndex;     // its blocks, behind the entries in their heap block
     int32_t keyIndexLevels; // the halvings the index covers: kKeyIndexLevels or fewer
+    // The entries each halving of a search moves by, the same in every search: halvings of
+    // them, then two zeros, so that a halving can look two ahead.
+    int32_t halvings;
+    uint32_t halves[kMaxHalvings + 2];
 };
 
 extern LexiconTables lexiconTables;

@@ -62,22 +62,25 @@ void ReleaseBlocks(LexiconTables& tables) {
     }
     tables.keyIndex = nullptr; // it lies in the entries' block
     tables.keyIndexLevels = 0;
+    tables.halvings = 0;
 }
 
-// The shape of the key index of a table of entryTotal entries: the number of halvings it covers,
-// and the amount of each. Every search halves by the same amounts, whichever way it goes.
+// The halvings of every search of tables, whichever way it goes.
+void NoteHalvings(LexiconTables& tables) {
+    for (auto count = static_cast<uint32_t>(tables.entryTotal); count > 1; count -= count / 2) {
+        tables.halves[tables.halvings++] = count / 2;
+    }
+}
+
+// The shape of the key index of tables: the number of halvings it covers, and the amount of
+// each.
 struct KeyIndexShape {
     int levels;
-    uint32_t halves[kKeyIndexLevels];
+    const uint32_t* halves;
 };
 
-KeyIndexShape ShapeKeyIndex(int32_t entryTotal) {
-    KeyIndexShape shape{0, {}};
-    for (auto count = static_cast<uint32_t>(entryTotal);
-         count > 1 && shape.levels < kKeyIndexLevels; count -= count / 2) {
-        shape.halves[shape.levels++] = count / 2;
-    }
-    return shape;
+KeyIndexShape ShapeKeyIndex(const LexiconTables& tables) {
+    return {tables.halvings < kKeyIndexLevels ? tables.halvings : kKeyIndexLevels, tables.halves};
 }
 
 // The blocks of the index: one for the first three halvings, eight for the next three, and so
@@ -196,7 +199,8 @@ bool ReadTables(std::FILE* file, LexiconTables& tables) {
     tables.linkTotal = trailer.linkTotal;
     tables.noteTotal = trailer.noteTotal;
     tables.styleTotal = trailer.styleTotal;
-    const KeyIndexShape shape = ShapeKeyIndex(trailer.entryTotal);
+    NoteHalvings(tables);
+    const KeyIndexShape shape = ShapeKeyIndex(tables);
     for (const TableSpec& table : kTables) {
         auto bytes = static_cast<size_t>(trailer.*table.total) * table.recordSize;
         if (table.block == &LexiconTables::entries) {
@@ -258,13 +262,12 @@ int32_t ReadEntryText(int32_t index, uint8_t* buffer) {
     buffer[kEntryTextSize] = entry[kEntryTerminatorOffset];
     buffer[kEntryTextSize + 1] = 0;
     UnscrambleText(buffer);
-    // The first zero byte, looked for eight bytes at a time without a branch on which group
-    // holds it (a group without one counts 8); byte 25 is one.
-    const int first = std::countr_zero(ZeroBytes(ReadU64(buffer))) / 8;
-    const int second = std::countr_zero(ZeroBytes(ReadU64(buffer + 8))) / 8;
-    const int third = std::countr_zero(ZeroBytes(ReadU64(buffer + 16))) / 8;
-    const int fourth = buffer[kEntryTextSize] == 0 ? 0 : 1;
-    return first + (first >> 3) * (second + (second >> 3) * (third + (third >> 3) * fourth));
+    // The first zero byte, looked for eight bytes at a time; byte 25 is one.
+    for (int at = 0; at < kEntryTextSize; at += 8) {
+        const uint64_t zeros = ZeroBytes(ReadU64(buffer + at));
+        if (zeros != 0) return at + std::countr_zero(zeros) / 8;
+    }
+    return buffer[kEntryTextSize] == 0 ? kEntryTextSize : kEntryTextSize + 1;
 }
 
 } // namespace thes

@@ -158,16 +158,16 @@ const uint8_t* SelectIf(bool condition, const uint8_t* chosen, const uint8_t* ot
 template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
     const auto total = static_cast<uint32_t>(lexiconTables.entryTotal);
     const uint8_t* const entries = lexiconTables.entries;
+    const uint32_t* const halves = lexiconTables.halves;
     const uint8_t* base = entries;
-    uint32_t count = total;
 
     const uint64_t* const index = lexiconTables.keyIndex;
+    const int indexLevels = lexiconTables.keyIndexLevels;
     uint32_t block = 0;
     uint32_t place = 0;
-    for (int level = 0; level < lexiconTables.keyIndexLevels; ++level) {
-        const uint32_t half = count / 2;
-        const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
-        count -= half;
+    int level = 0;
+    for (; level < indexLevels; ++level) {
+        const uint8_t* middle = base + static_cast<size_t>(halves[level]) * kEntrySize;
         const uint64_t prefix = index[block * kKeyIndexPlaces + place];
         const bool below =
             prefix == key.prefix ? TextBelow<HyphenFree>(key, middle) : prefix < key.prefix;
@@ -178,12 +178,10 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
     }
     // Whichever way this probe and the next one send the search, the entry probed after them
     // is already on its way from memory.
-    while (count > 1) {
-        const uint32_t half = count / 2;
-        const uint8_t* middle = base + static_cast<size_t>(half) * kEntrySize;
-        count -= half;
-        const size_t next = static_cast<size_t>(count / 2) * kEntrySize;
-        const size_t after = static_cast<size_t>((count - count / 2) / 2) * kEntrySize;
+    for (const int halvings = lexiconTables.halvings; level < halvings; ++level) {
+        const uint8_t* middle = base + static_cast<size_t>(halves[level]) * kEntrySize;
+        const size_t next = static_cast<size_t>(halves[level + 1]) * kEntrySize;
+        const size_t after = static_cast<size_t>(halves[level + 2]) * kEntrySize;
         __builtin_prefetch(base + after);
         __builtin_prefetch(base + next + after);
         __builtin_prefetch(middle + after);
