@@ -313,6 +313,20 @@ TEST(ListSynonyms, RefusedSensesWriteNothing) {
     EXPECT_EQ(list[0], 0);
 }
 
+// Asking ahead for a sense's words reads only inside the tables (the sanitizer build checks the
+// reads), whatever the entry's links, and changes nothing.
+TEST(PrefetchSynonyms, ReadsOnlyInsideTheTables) {
+    LoadedLexicon lexicon(SynonymFixture());
+    ASSERT_TRUE(lexicon.loaded);
+    const std::vector<uint8_t> entries(lexiconTables.entries,
+                                       lexiconTables.entries + 10 * kEntrySize);
+    for (int32_t index : {INT32_MIN, -1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, INT32_MAX}) {
+        PrefetchSynonyms(index);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(lexiconTables.entries, lexiconTables.entries + 10 * kEntrySize),
+              entries);
+}
+
 TEST(ListSynonyms, ListsOnlyWholeItemsWithinTheCapacity) {
     LoadedLexicon lexicon(SynonymFixture());
     ASSERT_TRUE(lexicon.loaded);

@@ -77,6 +77,11 @@ ChosenSense ChooseSenseOfRun(HeadwordRun run, int32_t capacity, int32_t senseInd
 // number; 0 when the sense gives nothing, and then the list may be left as it was.
 int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int32_t capacity);
 
+// Asks for the entries that the words of entry index name from memory, so that a ListSynonyms
+// of it soon after finds them in the cache; nothing for an index outside the table. Its links
+// should be in the cache already: they are read.
+void PrefetchSynonyms(int32_t index);
+
 // The code a link's style text gives it, or the link's own relation.
 uint8_t ClassifyStyle(const uint8_t* styleRecord, uint8_t relation);
 

@@ -163,14 +163,16 @@ constexpr FoldedTables BuildFoldedTables() {
 
 constexpr FoldedTables kFolded = BuildFoldedTables();
 
-static_assert((kFolded.low['7'] & kDigitBit) != 0 && (kFolded.low['a'] & kDigitBit) == 0);
+static_assert((kFolded.low[0x37] & kDigitBit) != 0 &&
+              (kFolded.low[0x61] & kDigitBit) == 0); // '7' and 'a'
 
 // The unit folded, with kDigitBit set for every unit the digit test takes.
 // Units above the Hebrew block are rare in a word, and kept out of the loops that fold it.
 [[gnu::noinline]] FoldedBytes FoldedHighUnit(uint16_t unit);
 
 FoldedBytes FoldedUnit(uint16_t unit) {
-    if (unit < kLowUnits) [[likely]] return kFolded.low[unit];
+    if (unit < kLowUnits) [[likely]]
+        return kFolded.low[unit];
     return FoldedHighUnit(unit);
 }
 

@@ -12,7 +12,29 @@ namespace {
 
 constexpr uint8_t kPlaceholderCode = 137; // the one item of a sense without words
 
+// Asks for the entries that links first to last - 1 name, from memory.
+void PrefetchTargets(const LexiconTables& tables, int32_t first, int32_t last) {
+    for (int32_t j = first; j < last; ++j) {
+        const uint16_t target = ReadU16(tables.links + static_cast<size_t>(j) * kLinkSize);
+        if (target < tables.entryTotal) {
+            __builtin_prefetch(tables.entries + static_cast<size_t>(target) * kEntrySize);
+        }
+    }
+}
+
 } // namespace
+
+void PrefetchSynonyms(int32_t index) {
+    const LexiconTables& tables = lexiconTables;
+    if (index < 0 || index >= tables.entryTotal) return;
+    const uint8_t* entry = tables.entries + static_cast<size_t>(index) * kEntrySize;
+    const int32_t firstLink = ReadI32(entry + kEntryFirstLinkOffset);
+    const int linkCount = entry[kEntryLinkCountOffset];
+    if (firstLink < 0 || firstLink >= tables.linkTotal || linkCount > kMaxLinksPerSense) return;
+    const int64_t endLink = static_cast<int64_t>(firstLink) + linkCount;
+    PrefetchTargets(tables, firstLink,
+                    static_cast<int32_t>(endLink < tables.linkTotal ? endLink : tables.linkTotal));
+}
 
 int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int32_t capacity) {
     const LexiconTables& tables = lexiconTables;
@@ -40,13 +62,7 @@ int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int
 
     // The linked entries lie anywhere in the table: all of them are asked for from memory
     // before the first is read, so that their misses overlap.
-    for (int32_t j = firstLink; j < lastLink; ++j) {
-        const uint16_t target = ReadU16(tables.links + static_cast<size_t>(j) * kLinkSize);
-        if (target < tables.entryTotal) {
-            __builtin_prefetch(tables.entries + static_cast<size_t>(target) * kEntrySize);
-        }
-    }
-
+    PrefetchTargets(tables, firstLink, lastLink);
     list[0] = 0;
     int64_t position = 0;
     int32_t count = 0;

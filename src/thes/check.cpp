@@ -116,6 +116,9 @@ StatusCode StoreSynonyms(ResultRecord* result, HeadwordRun run, const ChosenSens
 
     // The host numbers senses as they were listed: the chosen one is the entry of the
     // senseIndex-th listed sense, whatever entries of the run the list left out.
+    // A host that lists every sense asks for the next one's words next; their links were asked
+    // for with the senses.
+    if (sense.entry + 1 < run.end) PrefetchSynonyms(sense.entry + 1);
     uint8_t list[kScratchListSize];
     const int32_t wordCount =
         ListSynonyms(run.first, sense.entry - run.first, list, kScratchListSize);
