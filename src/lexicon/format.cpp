@@ -25,15 +25,6 @@ EntryRecord ReadEntryRecord(const uint8_t* bytes) {
     return record;
 }
 
-LinkRecord ReadLinkRecord(const uint8_t* bytes) {
-    LinkRecord record{};
-    record.target = ReadU16(bytes);
-    record.relation = bytes[2];
-    record.note = bytes[3];
-    record.style = bytes[4];
-    return record;
-}
-
 LexiconTrailer ReadTrailer(const uint8_t* bytes) {
     LexiconTrailer trailer{};
     trailer.entryTotal = ReadI32(bytes);

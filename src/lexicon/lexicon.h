@@ -70,7 +70,11 @@ struct LexiconTrailer {
 };
 
 EntryRecord ReadEntryRecord(const uint8_t* bytes);
-LinkRecord ReadLinkRecord(const uint8_t* bytes);
+
+inline LinkRecord ReadLinkRecord(const uint8_t* bytes) {
+    return {ReadU16(bytes), bytes[2], bytes[3], bytes[4]};
+}
+
 LexiconTrailer ReadTrailer(const uint8_t* bytes);
 
 // Field offsets inside an EntryRecord, for readers that take one field at a time.

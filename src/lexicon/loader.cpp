@@ -55,6 +55,11 @@ uint64_t ZeroBytes(uint64_t value) {
     return (value - kOnes) & ~value & kHighBits;
 }
 
+// Byte-wise a - b (mod 256) of eight bytes, no borrow crossing from one byte to the next.
+uint64_t SubtractBytes(uint64_t a, uint64_t b) {
+    return ((a | kHighBits) - (b & ~kHighBits)) ^ ((a ^ ~b) & kHighBits);
+}
+
 void ReleaseBlocks(LexiconTables& tables) {
     for (const TableSpec& table : kTables) {
         if (tables.*table.block != nullptr) platform::Release(tables.*table.block);
@@ -112,11 +117,7 @@ uint64_t* KeyIndexPlace(uint8_t* entries, int32_t entryTotal) {
 // The KeyPrefix of the key of the entry stored at text: its plain text without '-' bytes, up to
 // its zero byte or its 24 bytes. Eight bytes at a time while no '-' comes before the key's end.
 uint64_t EntryKeyPrefix(const uint8_t* text) {
-    const uint64_t stored = ReadU64(text);
-    const uint64_t key = ReadU64(EntryTextKey);
-    // Byte-wise stored - key, no borrow crossing from one byte to the next.
-    const uint64_t plain =
-        ((stored | kHighBits) - (key & ~kHighBits)) ^ ((stored ^ ~key) & kHighBits);
+    const uint64_t plain = SubtractBytes(ReadU64(text), ReadU64(EntryTextKey));
     const uint64_t zeros = ZeroBytes(plain);
     const uint64_t hyphens = ZeroBytes(plain ^ 0x2D2D2D2D2D2D2D2Du);
     uint8_t bytes[8] = {};
