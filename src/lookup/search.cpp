@@ -143,7 +143,7 @@ SearchKey PadQuery(const uint8_t* query, uint8_t* key) {
     return PrepareKey(key, length, hyphenFree);
 }
 
-// chosen when condition holds, otherwise other, without a branch.
+// Returns chosen when condition holds and other when it does not, without a branch.
 const uint8_t* SelectIf(bool condition, const uint8_t* chosen, const uint8_t* other) {
     const uintptr_t mask = 0 - static_cast<uintptr_t>(condition);
     const auto a = reinterpret_cast<uintptr_t>(chosen);
