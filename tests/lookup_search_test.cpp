@@ -320,6 +320,9 @@ TEST(HeadwordRun, EachKeyGetsItsOwnRun) {
         EXPECT_TRUE(SameRun(FindHeadwordRun(Bytes("abc")), 1, 3));
         EXPECT_TRUE(SameRun(FindHeadwordRun(Bytes(long24)), 3, 5));
         EXPECT_TRUE(SameRun(FindHeadwordRun(Bytes(long24 + "k")), -1, -1));
+        // Longer than a key until its '-' bytes are dropped.
+        EXPECT_TRUE(SameRun(FindHeadwordRun(Bytes("kkkk-kkkk-kkkk-kkkk-kkkk-kkkk--")), 3, 5));
+        EXPECT_TRUE(SameRun(FindHeadwordRun(Bytes("kkkk-kkkk-kkkk-kkkk-kkkk-kkkk-k")), -1, -1));
         HeadwordRun other{};
         std::thread([&] { other = FindHeadwordRun(Bytes("ab")); }).join();
         EXPECT_TRUE(SameRun(other, 0, 1));
