@@ -47,19 +47,6 @@ constexpr TableSpec kTables[] = {
     {&LexiconTrailer::styleTotal, &LexiconTables::styles, kStyleSize},
 };
 
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-constexpr uint64_t kOnes = 0x0101010101010101u;
-
-// The high bit of the lowest zero byte of value is set, and no bit below it.
-uint64_t ZeroBytes(uint64_t value) {
-    return (value - kOnes) & ~value & kHighBits;
-}
-
-// Byte-wise a - b (mod 256) of eight bytes, no borrow crossing from one byte to the next.
-uint64_t SubtractBytes(uint64_t a, uint64_t b) {
-    return ((a | kHighBits) - (b & ~kHighBits)) ^ ((a ^ ~b) & kHighBits);
-}
-
 void ReleaseBlocks(LexiconTables& tables) {
     for (const TableSpec& table : kTables) {
         if (tables.*table.block != nullptr) platform::Release(tables.*table.block);
@@ -119,7 +106,7 @@ uint64_t* KeyIndexPlace(uint8_t* entries, int32_t entryTotal) {
 uint64_t EntryKeyPrefix(const uint8_t* text) {
     const uint64_t plain = SubtractBytes(ReadU64(text), ReadU64(EntryTextKey));
     const uint64_t zeros = ZeroBytes(plain);
-    const uint64_t hyphens = ZeroBytes(plain ^ 0x2D2D2D2D2D2D2D2Du);
+    const uint64_t hyphens = ZeroBytes(plain ^ kHyphens);
     uint8_t bytes[8] = {};
     if (hyphens == 0 || (zeros != 0 && std::countr_zero(zeros) < std::countr_zero(hyphens))) {
         const int kept = zeros == 0 ? 8 : std::countr_zero(zeros) / 8;

@@ -11,20 +11,7 @@
 namespace thes {
 namespace {
 
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kHyphens = 0x2D2D2D2D2D2D2D2Du;
 constexpr int kGroups = kEntryTextSize / 8; // eight-byte groups of an entry's text
-
-// Byte-wise (a + b) mod 256 of eight bytes, no carry crossing from one byte to the next.
-uint64_t AddBytes(uint64_t a, uint64_t b) {
-    return ((a & ~kHighBits) + (b & ~kHighBits)) ^ ((a ^ b) & kHighBits);
-}
-
-// The high bit of the lowest zero byte of value is set, and no bit below it.
-uint64_t ZeroBytes(uint64_t value) {
-    return (value - kOnes) & ~value & kHighBits;
-}
 
 const uint8_t* StoredText(int32_t index) {
     return lexiconTables.entries + static_cast<size_t>(index) * kEntrySize;
