@@ -121,8 +121,8 @@ constexpr uint8_t EncodeUnit(uint16_t unit) {
 }
 
 // What one unit of the word becomes: a count of code page 1255 bytes (0, 1 or 2) in the low two
-// bits, then the bytes themselves in the second and third byte. Units below the end of the
-// Every unit also carries kDigitBit when the platform's digit test takes it.
+// bits, then the bytes themselves in the second and third byte, and kDigitBit when the
+// platform's digit test takes the unit.
 using FoldedBytes = uint32_t;
 constexpr FoldedBytes kDigitBit = 4;
 
@@ -135,7 +135,7 @@ constexpr FoldedBytes FoldAndEncode(uint16_t unit) {
     const Fold fold = FoldUnit(unit);
     uint8_t bytes[2] = {0, 0};
     for (int k = 0; k < fold.count; ++k) bytes[k] = EncodeUnit(fold.units[k]);
-    return Folded(fold.count, bytes[0], bytes[1]);
+    return Folded(fold.count, bytes[0], bytes[1]) | (platform::IsDigitUnit(unit) ? kDigitBit : 0);
 }
 
 // Every unit below the end of the Hebrew block, and every unit of the presentation block,
@@ -150,13 +150,9 @@ struct FoldedTables {
 
 constexpr FoldedTables BuildFoldedTables() {
     FoldedTables tables{};
-    for (uint16_t unit = 0; unit < kLowUnits; ++unit) {
-        tables.low[unit] = FoldAndEncode(unit) | (platform::IsDigitUnit(unit) ? kDigitBit : 0);
-    }
+    for (uint16_t unit = 0; unit < kLowUnits; ++unit) tables.low[unit] = FoldAndEncode(unit);
     for (size_t i = 0; i < kPresentationBlock.size(); ++i) {
-        const auto unit = static_cast<uint16_t>(kPresentationBase + i);
-        tables.presentation[i] =
-            FoldAndEncode(unit) | (platform::IsDigitUnit(unit) ? kDigitBit : 0);
+        tables.presentation[i] = FoldAndEncode(static_cast<uint16_t>(kPresentationBase + i));
     }
     return tables;
 }
@@ -166,8 +162,8 @@ constexpr FoldedTables kFolded = BuildFoldedTables();
 static_assert((kFolded.low[0x37] & kDigitBit) != 0 &&
               (kFolded.low[0x61] & kDigitBit) == 0); // '7' and 'a'
 
-// The unit folded, with kDigitBit set for every unit the digit test takes.
-// Units above the Hebrew block are rare in a word, and kept out of the loops that fold it.
+// The unit folded, as FoldAndEncode gives it, from the tables where they hold it. Units above the
+// Hebrew block are rare in a word, and kept out of the loops that fold it.
 [[gnu::noinline]] FoldedBytes FoldedHighUnit(uint16_t unit);
 
 FoldedBytes FoldedUnit(uint16_t unit) {
@@ -179,7 +175,7 @@ FoldedBytes FoldedUnit(uint16_t unit) {
 FoldedBytes FoldedHighUnit(uint16_t unit) {
     const auto offset = static_cast<uint16_t>(unit - kPresentationBase);
     if (offset < kPresentationBlock.size()) return kFolded.presentation[offset];
-    return Folded(1, EncodeUnit(unit), 0) | (platform::IsDigitUnit(unit) ? kDigitBit : 0);
+    return FoldAndEncode(unit); // a unit outside both blocks stays as it is
 }
 
 } // namespace
