@@ -29,6 +29,31 @@ bool ItemFits(int64_t position, int32_t length, int32_t capacity) {
     return position + length + 3 <= capacity;
 }
 
+// Where the items end and how many there are.
+struct PlacedItems {
+    int64_t end;
+    int32_t count;
+};
+
+// Places the items of the run's listed senses in a list of capacity bytes, in the run's order,
+// and stops at the first that does not fit, so that positions stay those of the run's order.
+// place(entry, text, length, position) is told of each item placed.
+template <class Place>
+PlacedItems PlaceSenseItems(HeadwordRun run, int32_t capacity, Place&& place) {
+    PlacedItems placed{0, 0};
+    for (int32_t i = run.first; i < run.end; ++i) {
+        uint16_t senseWord = 0;
+        if (!IsListedSense(i, &senseWord)) continue;
+        uint8_t text[kEntryTextBuffer];
+        const int32_t length = ReadEntryText(senseWord, text);
+        if (!ItemFits(placed.end, length, capacity)) break;
+        place(i, text, length, placed.end);
+        placed.end += length + 2;
+        ++placed.count;
+    }
+    return placed;
+}
+
 } // namespace
 
 int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_t* firstMatch) {
@@ -51,25 +76,16 @@ int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_
         }
     }
 
-    int64_t position = 0;
-    int32_t count = 0;
-    for (int32_t i = run.first; i < run.end; ++i) {
-        uint16_t senseWord = 0;
-        if (!IsListedSense(i, &senseWord)) continue;
-        uint8_t text[kEntryTextBuffer];
-        const int32_t length = ReadEntryText(senseWord, text);
-        // The list stops at the first item that does not fit, so positions stay those of the
-        // run's order.
-        if (!ItemFits(position, length, capacity)) break;
-        uint8_t* item = list + position;
-        item[0] = EntryBytes(i)[kEntryCodeOffset];
-        for (int32_t k = 0; k < length; ++k) item[1 + k] = text[k];
-        item[1 + length] = 0;
-        position += length + 2;
-        ++count;
-    }
-    if (capacity >= 1) list[position] = 0;
-    return count;
+    const PlacedItems placed = PlaceSenseItems(
+        run, capacity,
+        [list](int32_t entry, const uint8_t* text, int32_t length, int64_t position) {
+            uint8_t* item = list + position;
+            item[0] = EntryBytes(entry)[kEntryCodeOffset];
+            for (int32_t k = 0; k < length; ++k) item[1 + k] = text[k];
+            item[1 + length] = 0;
+        });
+    if (capacity >= 1) list[placed.end] = 0;
+    return placed.count;
 }
 
 ChosenSense ChooseSenseOfRun(HeadwordRun run, int32_t capacity, int32_t senseIndex, uint8_t* text) {
@@ -91,16 +107,8 @@ ChosenSense ChooseSenseOfRun(HeadwordRun run, int32_t capacity, int32_t senseInd
         chosen.count = listed;
     } else {
         // Otherwise the items are measured as the list would place them.
-        int64_t position = 0;
-        for (int32_t i = run.first; i < run.end; ++i) {
-            uint16_t senseWord = 0;
-            if (!IsListedSense(i, &senseWord)) continue;
-            uint8_t measured[kEntryTextBuffer];
-            const int32_t length = ReadEntryText(senseWord, measured);
-            if (!ItemFits(position, length, capacity)) break;
-            position += length + 2;
-            ++chosen.count;
-        }
+        chosen.count =
+            PlaceSenseItems(run, capacity, [](int32_t, const uint8_t*, int32_t, int64_t) {}).count;
     }
     if (senseIndex < 0 || senseIndex >= chosen.count) chosen.entry = -1;
     return chosen;
