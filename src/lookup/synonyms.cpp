@@ -22,18 +22,33 @@ void PrefetchTargets(const LexiconTables& tables, int32_t first, int32_t last) {
     }
 }
 
+// The links of a sense that are read: links first to end - 1.
+struct LinkRange {
+    int32_t first;
+    int32_t end;
+};
+
+// The links that the sense stored at entry names, as far as they lie inside the link table,
+// also when its range runs past the table's end. None when it names none, more than a sense may
+// have, or a first link outside the table.
+LinkRange ReadableLinks(const LexiconTables& tables, const uint8_t* entry) {
+    const int linkCount = entry[kEntryLinkCountOffset];
+    const int32_t firstLink = ReadI32(entry + kEntryFirstLinkOffset);
+    if (linkCount == 0 || linkCount > kMaxLinksPerSense) return {0, 0};
+    if (firstLink < 0 || firstLink >= tables.linkTotal) return {0, 0};
+    const int64_t endLink = static_cast<int64_t>(firstLink) + linkCount;
+    return {firstLink,
+            static_cast<int32_t>(endLink < tables.linkTotal ? endLink : tables.linkTotal)};
+}
+
 } // namespace
 
 void PrefetchSynonyms(int32_t index) {
     const LexiconTables& tables = lexiconTables;
     if (index < 0 || index >= tables.entryTotal) return;
-    const uint8_t* entry = tables.entries + static_cast<size_t>(index) * kEntrySize;
-    const int32_t firstLink = ReadI32(entry + kEntryFirstLinkOffset);
-    const int linkCount = entry[kEntryLinkCountOffset];
-    if (firstLink < 0 || firstLink >= tables.linkTotal || linkCount > kMaxLinksPerSense) return;
-    const int64_t endLink = static_cast<int64_t>(firstLink) + linkCount;
-    PrefetchTargets(tables, firstLink,
-                    static_cast<int32_t>(endLink < tables.linkTotal ? endLink : tables.linkTotal));
+    const LinkRange links =
+        ReadableLinks(tables, tables.entries + static_cast<size_t>(index) * kEntrySize);
+    PrefetchTargets(tables, links.first, links.end);
 }
 
 int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int32_t capacity) {
@@ -50,23 +65,17 @@ int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int
         list[2] = 0;
         return 1;
     }
-    if (linkCount > kMaxLinksPerSense) return 0;
-    const int32_t firstLink = ReadI32(entry + kEntryFirstLinkOffset);
-    if (firstLink < 0 || firstLink >= tables.linkTotal) return 0;
+    const LinkRange links = ReadableLinks(tables, entry);
+    if (links.first == links.end) return 0;
     if (capacity < 1) return 0;
-
-    // Only links inside the link table are read, also when the range runs past its end.
-    const int64_t endLink = static_cast<int64_t>(firstLink) + linkCount;
-    const int32_t lastLink =
-        static_cast<int32_t>(endLink < tables.linkTotal ? endLink : tables.linkTotal);
 
     // The linked entries lie anywhere in the table: all of them are asked for from memory
     // before the first is read, so that their misses overlap.
-    PrefetchTargets(tables, firstLink, lastLink);
+    PrefetchTargets(tables, links.first, links.end);
     list[0] = 0;
     int64_t position = 0;
     int32_t count = 0;
-    for (int32_t j = firstLink; j < lastLink; ++j) {
+    for (int32_t j = links.first; j < links.end; ++j) {
         const LinkRecord link = ReadLinkRecord(tables.links + static_cast<size_t>(j) * kLinkSize);
         if (link.target >= tables.entryTotal) continue;
 
