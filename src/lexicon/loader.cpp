@@ -64,23 +64,17 @@ void NoteHalvings(LexiconTables& tables) {
     }
 }
 
-// The shape of the key index of tables: the number of halvings it covers, and the amount of
-// each.
-struct KeyIndexShape {
-    int levels;
-    const uint32_t* halves;
-};
-
-KeyIndexShape ShapeKeyIndex(const LexiconTables& tables) {
-    return {tables.halvings < kKeyIndexLevels ? tables.halvings : kKeyIndexLevels, tables.halves};
+// The halvings of tables that the key index covers.
+int KeyIndexLevels(const LexiconTables& tables) {
+    return tables.halvings < kKeyIndexLevels ? tables.halvings : kKeyIndexLevels;
 }
 
 // The blocks of the index: one for the first three halvings, eight for the next three, and so
 // on.
-uint32_t KeyIndexBlocks(const KeyIndexShape& shape) {
+uint32_t KeyIndexBlocks(int levels) {
     uint32_t blocks = 0;
     uint32_t band = 1;
-    for (int level = 0; level < shape.levels; level += 3, band *= kKeyIndexPlaces) blocks += band;
+    for (int level = 0; level < levels; level += 3, band *= kKeyIndexPlaces) blocks += band;
     return blocks;
 }
 
@@ -88,10 +82,10 @@ constexpr size_t kCacheLine = 64;
 
 // The bytes the entries' heap block needs for the entries and, behind them, the index's blocks,
 // which begin on a cache line wherever the heap block begins.
-size_t EntriesBlockBytes(int32_t entryTotal, const KeyIndexShape& shape) {
+size_t EntriesBlockBytes(int32_t entryTotal, int levels) {
     const size_t entries = static_cast<size_t>(entryTotal) * kEntrySize;
-    if (shape.levels == 0) return entries;
-    return entries + kCacheLine - 1 + KeyIndexBlocks(shape) * kKeyIndexPlaces * sizeof(uint64_t);
+    if (levels == 0) return entries;
+    return entries + kCacheLine - 1 + KeyIndexBlocks(levels) * kKeyIndexPlaces * sizeof(uint64_t);
 }
 
 uint64_t* KeyIndexPlace(uint8_t* entries, int32_t entryTotal) {
@@ -125,16 +119,17 @@ uint64_t EntryKeyPrefix(const uint8_t* text) {
 // Puts the entry of every probe from the one at level, in place of block, on into its place:
 // a probe of the range beginning at base reads base + the level's half, and the probe after it
 // halves the range below that entry, or the range from it.
-void PlaceProbes(uint64_t* index, const KeyIndexShape& shape, int level, uint32_t base,
-                 uint32_t block, uint32_t place) {
-    if (level == shape.levels) return;
-    const uint32_t entry = base + shape.halves[level];
+void PlaceProbes(const LexiconTables& tables, int levels, int level, uint32_t base, uint32_t block,
+                 uint32_t place) {
+    if (level == levels) return;
+    const uint32_t entry = base + tables.halves[level];
+    uint64_t* const index = tables.keyIndex;
     index[block * kKeyIndexPlaces + place] = entry;
     for (const bool below : {false, true}) {
         uint32_t nextBlock = block;
         uint32_t nextPlace = place;
         NextKeyIndexPlace(nextBlock, nextPlace, below);
-        PlaceProbes(index, shape, level + 1, below ? entry : base, nextBlock, nextPlace);
+        PlaceProbes(tables, levels, level + 1, below ? entry : base, nextBlock, nextPlace);
     }
 }
 
@@ -143,13 +138,13 @@ constexpr uint64_t kUnusedPlace = UINT64_MAX;
 
 // Fills the key index of tables, whose place is allocated: first the entry each probe reads,
 // then, place by place, that entry's KeyPrefix. Places that no probe takes are zero.
-void BuildKeyIndex(LexiconTables& tables, const KeyIndexShape& shape) {
-    tables.keyIndexLevels = shape.levels;
-    if (shape.levels == 0) return;
+void BuildKeyIndex(LexiconTables& tables) {
+    const int levels = KeyIndexLevels(tables);
+    tables.keyIndexLevels = levels;
     uint64_t* const index = tables.keyIndex;
-    const uint32_t places = KeyIndexBlocks(shape) * kKeyIndexPlaces;
+    const uint32_t places = KeyIndexBlocks(levels) * kKeyIndexPlaces;
     for (uint32_t i = 0; i < places; ++i) index[i] = kUnusedPlace;
-    PlaceProbes(index, shape, 0, 0, 0, 0);
+    PlaceProbes(tables, levels, 0, 0, 0, 0);
     // The entries lie all over a table that has just been read and is mostly not in the cache:
     // each is asked for from memory a few places ahead, so that the misses overlap.
     constexpr uint32_t kAhead = 32;
@@ -188,11 +183,11 @@ bool ReadTables(std::FILE* file, LexiconTables& tables) {
     tables.noteTotal = trailer.noteTotal;
     tables.styleTotal = trailer.styleTotal;
     NoteHalvings(tables);
-    const KeyIndexShape shape = ShapeKeyIndex(tables);
+    const int levels = KeyIndexLevels(tables);
     for (const TableSpec& table : kTables) {
         auto bytes = static_cast<size_t>(trailer.*table.total) * table.recordSize;
         if (table.block == &LexiconTables::entries) {
-            bytes = EntriesBlockBytes(trailer.entryTotal, shape);
+            bytes = EntriesBlockBytes(trailer.entryTotal, levels);
         }
         tables.*table.block = static_cast<uint8_t*>(platform::Allocate(bytes));
         if (tables.*table.block == nullptr) return false;
@@ -205,9 +200,9 @@ bool ReadTables(std::FILE* file, LexiconTables& tables) {
             return false;
         }
     }
-    if (shape.levels > 0) {
+    if (levels > 0) {
         tables.keyIndex = KeyIndexPlace(tables.entries, trailer.entryTotal);
-        BuildKeyIndex(tables, shape);
+        BuildKeyIndex(tables);
     }
     return true;
 }
