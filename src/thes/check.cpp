@@ -204,5 +204,7 @@ extern "C" StatusCode THES_CALL ThesaurusCheck(SessionHandle session, int32_t mo
     int32_t firstMatch = -1;
     const int32_t senseCount = ListSensesOfRun(run, list, kScratchListSize, &firstMatch);
     if (senseCount == 0) return Close(result, StatusNotFound);
+    // A host that shows a word's senses asks for the first one's words next.
+    PrefetchSynonyms(ListedSenseEntryOfRun(run, 0));
     return StoreSenses(result, list, senseCount);
 }
