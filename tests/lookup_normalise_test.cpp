@@ -264,6 +264,13 @@ TEST(NormaliseKeptUnits, DropsDigitsAndFoldsInOnePass) {
             for (size_t i = 2 * static_cast<size_t>(maxKept) + 1; i < output.size(); ++i) {
                 ASSERT_EQ(output[i], kGuard) << "written beyond the output";
             }
+            // Output zeroed beforehand is still zero behind the text.
+            Bytes zeroed(2 * static_cast<size_t>(maxKept) + 1, 0);
+            NormaliseKeptUnits(word.data(), maxKept, zeroed.data());
+            ASSERT_EQ(Bytes(zeroed.begin(), zeroed.begin() + kept.bytes), expectedText);
+            for (size_t i = static_cast<size_t>(kept.bytes); i < zeroed.size(); ++i) {
+                ASSERT_EQ(zeroed[i], 0) << "non-zero byte " << i << " behind the text";
+            }
         }
     }
 }

@@ -331,5 +331,28 @@ TEST(HeadwordRun, EachKeyGetsItsOwnRun) {
     UnloadLexicon();
 }
 
+// A query handed over zero-padded gives the run FindHeadwordRun gives it, whether it is searched
+// in place or, with '-' bytes or too long for a key, the long way.
+TEST(HeadwordRun, PaddedQueryGivesTheSameRun) {
+    test::TempDir dir;
+    const std::string path = dir.file("keys.lex");
+    const std::string long24(24, 'k');
+    test::WriteFixture(path, ImageOf({"ab", "a-b", "abc", "b-b", long24, long24}));
+    UnloadLexicon();
+    ASSERT_TRUE(LoadLexicon(path.c_str()));
+    const std::vector<std::string> queries = {
+        "", "a", "ab", "a-b", "-ab", "ab-", "abc", "abcd", "bb", "b-b", "zz", long24,
+        long24 + "k", "kkkk-kkkk-kkkk-kkkk-kkkk-kkkk--", std::string(40, 'k')};
+    for (const std::string& query : queries) {
+        std::vector<uint8_t> padded(std::max<size_t>(kKeyBufferSize, query.size() + 1), 0);
+        std::copy(query.begin(), query.end(), padded.begin());
+        const HeadwordRun expected = FindHeadwordRun(Bytes(query));
+        const HeadwordRun run =
+            FindPaddedHeadwordRun(padded.data(), static_cast<int32_t>(query.size()));
+        EXPECT_TRUE(SameRun(run, expected.first, expected.end)) << '"' << query << '"';
+    }
+    UnloadLexicon();
+}
+
 } // namespace
 } // namespace thes

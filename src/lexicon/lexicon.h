@@ -115,9 +115,11 @@ void ScrambleText(uint8_t* bytes);
 // The first eight bytes of a key, zero-padded, as one number: two keys that differ in them are
 // ordered as the numbers are, since a key ends at its first zero byte.
 inline uint64_t KeyPrefix(const uint8_t* key) {
-    uint64_t prefix = 0;
-    for (int i = 0; i < 8; ++i) prefix = (prefix << 8) | key[i];
-    return prefix;
+    // Written out byte by byte, which compilers turn into one byte-swapped load.
+    return (static_cast<uint64_t>(key[0]) << 56) | (static_cast<uint64_t>(key[1]) << 48) |
+           (static_cast<uint64_t>(key[2]) << 40) | (static_cast<uint64_t>(key[3]) << 32) |
+           (static_cast<uint64_t>(key[4]) << 24) | (static_cast<uint64_t>(key[5]) << 16) |
+           (static_cast<uint64_t>(key[6]) << 8) | static_cast<uint64_t>(key[7]);
 }
 
 // The headword search halves a range of entries: of (base, count) it probes entry
@@ -127,23 +129,21 @@ inline uint64_t KeyPrefix(const uint8_t* key) {
 // those probes read a small block that stays in the cache rather than entries spread over the
 // table.
 //
-// The index is a tree of those probes kept in blocks of eight places, a cache line each: a block
-// holds three halvings of one part of the tree, the first probe in place 0 and, after the probe
-// in place p, the next one in place 2p + 1 when the key was not below the query and in place
-// 2p + 2 when it was; place 7 is not used. A probe that would come after place 6 of block b
-// begins block 8b + 1 + (that place - 7) instead. The first probe of all is place 0 of block 0.
-constexpr int kKeyIndexLevels = 9; // 511 probes in 73 blocks, 4.6 KiB
-constexpr uint32_t kKeyIndexPlaces = 8;
-constexpr uint32_t kKeyIndexBlockEnd = 7; // the first place past a block's three halvings
+// The index is a tree of those probes in the order of their halvings: the first probe in place
+// 0 and, after the probe in place p, the next one in place 2p + 1 when the key was not below the
+// query and in place 2p + 2 when it was. It is small enough to stay in the cache between
+// searches.
+constexpr int kKeyIndexLevels = 9; // 511 probes, 4 KiB
 
-// The place of the probe after the one in place of block, where below says whether the probed
-// key was below the query.
-inline void NextKeyIndexPlace(uint32_t& block, uint32_t& place, bool below) {
-    place = 2 * place + 1 + static_cast<uint32_t>(below);
-    if (place >= kKeyIndexBlockEnd) {
-        block = kKeyIndexPlaces * block + 1 + (place - kKeyIndexBlockEnd);
-        place = 0;
-    }
+// The places of an index of levels halvings.
+constexpr uint32_t KeyIndexPlaces(int levels) {
+    return (uint32_t{1} << levels) - 1;
+}
+
+// The place of the probe after the one in place, where below says whether the probed key was
+// below the query.
+inline uint32_t NextKeyIndexPlace(uint32_t place, bool below) {
+    return 2 * place + 1 + static_cast<uint32_t>(below);
 }
 
 // The halvings of a search of a table of up to 2^31 - 1 entries.
@@ -159,7 +159,7 @@ struct LexiconTables {
     uint8_t* links;
     uint8_t* notes;
     uint8_t* styles;
-    uint64_t* keyIndex;     // its blocks, behind the entries in their heap block
+    uint64_t* keyIndex;     // its places, behind the entries in their heap block
     int32_t keyIndexLevels; // the halvings the index covers: kKeyIndexLevels or fewer
     // The entries each halving of a search moves by, the same in every search: halvings of
     // them, then two zeros, so that a halving can look two ahead.

@@ -69,23 +69,14 @@ int KeyIndexLevels(const LexiconTables& tables) {
     return tables.halvings < kKeyIndexLevels ? tables.halvings : kKeyIndexLevels;
 }
 
-// The blocks of the index: one for the first three halvings, eight for the next three, and so
-// on.
-uint32_t KeyIndexBlocks(int levels) {
-    uint32_t blocks = 0;
-    uint32_t band = 1;
-    for (int level = 0; level < levels; level += 3, band *= kKeyIndexPlaces) blocks += band;
-    return blocks;
-}
-
 constexpr size_t kCacheLine = 64;
 
-// The bytes the entries' heap block needs for the entries and, behind them, the index's blocks,
-// which begin on a cache line wherever the heap block begins.
+// The bytes the entries' heap block needs for the entries and, behind them, the index, which
+// begins on a cache line wherever the heap block begins.
 size_t EntriesBlockBytes(int32_t entryTotal, int levels) {
     const size_t entries = static_cast<size_t>(entryTotal) * kEntrySize;
     if (levels == 0) return entries;
-    return entries + kCacheLine - 1 + KeyIndexBlocks(levels) * kKeyIndexPlaces * sizeof(uint64_t);
+    return entries + kCacheLine - 1 + KeyIndexPlaces(levels) * sizeof(uint64_t);
 }
 
 uint64_t* KeyIndexPlace(uint8_t* entries, int32_t entryTotal) {
@@ -116,44 +107,34 @@ uint64_t EntryKeyPrefix(const uint8_t* text) {
     return KeyPrefix(bytes);
 }
 
-// Puts the entry of every probe from the one at level, in place of block, on into its place:
-// a probe of the range beginning at base reads base + the level's half, and the probe after it
-// halves the range below that entry, or the range from it.
-void PlaceProbes(const LexiconTables& tables, int levels, int level, uint32_t base, uint32_t block,
+// Puts the entry of every probe from the one at level, in place, on into its place: a probe of
+// the range beginning at base reads base + the level's half, and the probe after it halves the
+// range below that entry, or the range from it.
+void PlaceProbes(const LexiconTables& tables, int levels, int level, uint32_t base,
                  uint32_t place) {
     if (level == levels) return;
     const uint32_t entry = base + tables.halves[level];
-    uint64_t* const index = tables.keyIndex;
-    index[block * kKeyIndexPlaces + place] = entry;
-    for (const bool below : {false, true}) {
-        uint32_t nextBlock = block;
-        uint32_t nextPlace = place;
-        NextKeyIndexPlace(nextBlock, nextPlace, below);
-        PlaceProbes(tables, levels, level + 1, below ? entry : base, nextBlock, nextPlace);
-    }
+    tables.keyIndex[place] = entry;
+    PlaceProbes(tables, levels, level + 1, base, NextKeyIndexPlace(place, false));
+    PlaceProbes(tables, levels, level + 1, entry, NextKeyIndexPlace(place, true));
 }
 
-// Marks a place that no probe takes.
-constexpr uint64_t kUnusedPlace = UINT64_MAX;
-
 // Fills the key index of tables, whose place is allocated: first the entry each probe reads,
-// then, place by place, that entry's KeyPrefix. Places that no probe takes are zero.
+// then, place by place, that entry's KeyPrefix.
 void BuildKeyIndex(LexiconTables& tables) {
     const int levels = KeyIndexLevels(tables);
     tables.keyIndexLevels = levels;
     uint64_t* const index = tables.keyIndex;
-    const uint32_t places = KeyIndexBlocks(levels) * kKeyIndexPlaces;
-    for (uint32_t i = 0; i < places; ++i) index[i] = kUnusedPlace;
-    PlaceProbes(tables, levels, 0, 0, 0, 0);
+    const uint32_t places = KeyIndexPlaces(levels);
+    PlaceProbes(tables, levels, 0, 0, 0);
     // The entries lie all over a table that has just been read and is mostly not in the cache:
     // each is asked for from memory a few places ahead, so that the misses overlap.
     constexpr uint32_t kAhead = 32;
     for (uint32_t i = 0; i < places; ++i) {
-        if (i + kAhead < places && index[i + kAhead] != kUnusedPlace) {
+        if (i + kAhead < places) {
             __builtin_prefetch(tables.entries + index[i + kAhead] * kEntrySize);
         }
-        index[i] =
-            index[i] == kUnusedPlace ? 0 : EntryKeyPrefix(tables.entries + index[i] * kEntrySize);
+        index[i] = EntryKeyPrefix(tables.entries + index[i] * kEntrySize);
     }
 }
 

@@ -21,6 +21,8 @@ int32_t NormaliseWord(const ThesUnit* word, uint8_t* output, int32_t capacity);
 // of its other units kept, the walk ending at the terminator or once maxKept units are kept, and
 // the kept units folded and converted as NormaliseWord does, into output (2 * maxKept + 1
 // bytes) with a zero byte. One pass, which gives what NormaliseWord gives for the kept units.
+// Behind the text's zero byte it writes zero bytes only, so that output that was zero beforehand
+// stays zero there.
 struct KeptWord {
     int32_t bytes;  // text bytes written
     int32_t units;  // units kept
@@ -46,6 +48,11 @@ HeadwordRun FindHeadwordRun(const uint8_t* query);
 // A query as the search compares it: zero-padded to this size, so that it can be read eight
 // bytes at a time.
 constexpr int kKeyBufferSize = 32;
+
+// FindHeadwordRun of a query of length bytes whose buffer is zero from its end up to
+// kKeyBufferSize bytes at least: a query without '-' that fits a key is searched for where it
+// lies, without being measured or copied.
+HeadwordRun FindPaddedHeadwordRun(const uint8_t* query, int32_t length);
 
 // A PackedList: items of one code byte, a text and a zero byte, back to back, then one zero byte.
 // Lists the senses of the query into list (capacity bytes), only items that fit whole. Writes

@@ -50,16 +50,19 @@ struct SearchKey {
 
 // The query in key has length bytes before its zero byte (at most kEntryTextSize + 1).
 SearchKey PrepareKey(const uint8_t* key, int length, bool hyphenFree) {
-    SearchKey prepared{key, hyphenFree, KeyPrefix(key), {}, {}, {}, {}};
+    SearchKey prepared;
+    prepared.plain = key;
+    prepared.hyphenFree = hyphenFree;
+    prepared.prefix = KeyPrefix(key);
     for (int g = 0; g < kGroups; ++g) {
         const uint64_t textKey = ReadU64(EntryTextKey + 8 * g);
         prepared.scrambled[g] = AddBytes(ReadU64(key + 8 * g), textKey);
-        const int offset = length - 8 * g;
-        if (offset >= 0 && offset < 8) prepared.queryEnd[g] = uint64_t{0x80} << (8 * offset);
-        if (!hyphenFree) {
-            prepared.end[g] = textKey;
-            prepared.hyphen[g] = AddBytes(kHyphens, textKey);
-        }
+        // Set only in the group where the query ends, without a branch on its length.
+        const auto offset = static_cast<uint32_t>(length - 8 * g);
+        prepared.queryEnd[g] = static_cast<uint64_t>(offset < 8) << (8 * (offset & 7) + 7);
+        // Only a query with '-' bytes looks for the text's end and its '-' bytes.
+        prepared.end[g] = hyphenFree ? 0 : textKey;
+        prepared.hyphen[g] = hyphenFree ? 0 : AddBytes(kHyphens, textKey);
     }
     return prepared;
 }
@@ -151,19 +154,22 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
 
     const uint64_t* const index = lexiconTables.keyIndex;
     const int indexLevels = lexiconTables.keyIndexLevels;
-    uint32_t block = 0;
     uint32_t place = 0;
+    uint32_t start = 0; // the range's first entry
     int level = 0;
     for (; level < indexLevels; ++level) {
-        const uint8_t* middle = base + static_cast<size_t>(halves[level]) * kEntrySize;
-        const uint64_t prefix = index[block * kKeyIndexPlaces + place];
+        const uint64_t prefix = index[place];
+        const uint32_t half = halves[level];
         const bool below =
-            prefix == key.prefix ? TextBelow<HyphenFree>(key, middle) : prefix < key.prefix;
+            prefix == key.prefix
+                ? TextBelow<HyphenFree>(key, StoredText(static_cast<int32_t>(start + half)))
+                : prefix < key.prefix;
         // Both moves are arithmetic on the outcome: a branch on it would be mispredicted half
         // of the time.
-        base = SelectIf(below, middle, base);
-        NextKeyIndexPlace(block, place, below);
+        start += half & (0u - static_cast<uint32_t>(below));
+        place = NextKeyIndexPlace(place, below);
     }
+    base = entries + static_cast<size_t>(start) * kEntrySize;
     // Whichever way this probe and the next one send the search, the entry probed after them
     // is already on its way from memory.
     for (const int halvings = lexiconTables.halvings; level < halvings; ++level) {
@@ -201,6 +207,17 @@ int32_t FindHeadword(const uint8_t* query) {
     return FindKey(PadQuery(query, key));
 }
 
+// The run of the query in key, a key buffer that holds no '-' byte.
+HeadwordRun FindRunOfKey(const uint8_t* key, int length) {
+    const SearchKey prepared = PrepareKey(key, length, true);
+    HeadwordRun run{FindKey(prepared), -1};
+    if (run.first >= 0) {
+        run.end = run.first + 1;
+        while (run.end < lexiconTables.entryTotal && CompareKey(prepared, run.end) == 0) ++run.end;
+    }
+    return run;
+}
+
 HeadwordRun FindHeadwordRun(const uint8_t* query) {
     // The query without its '-' bytes; one that is still longer than any key equals none.
     uint8_t key[kKeyBufferSize] = {};
@@ -217,13 +234,16 @@ HeadwordRun FindHeadwordRun(const uint8_t* query) {
             key[length++] = *byte;
         }
     }
-    const SearchKey prepared = PrepareKey(key, length, true);
-    HeadwordRun run{FindKey(prepared), -1};
-    if (run.first >= 0) {
-        run.end = run.first + 1;
-        while (run.end < lexiconTables.entryTotal && CompareKey(prepared, run.end) == 0) ++run.end;
-    }
-    return run;
+    return FindRunOfKey(key, length);
+}
+
+HeadwordRun FindPaddedHeadwordRun(const uint8_t* query, int32_t length) {
+    // A query that is a key as it stands is searched for in place; it holds a '-' exactly when
+    // one of its first kEntryTextSize bytes is one, since the rest are zero.
+    uint64_t hyphens = 0;
+    for (int g = 0; g < kGroups; ++g) hyphens |= ZeroBytes(ReadU64(query + 8 * g) ^ kHyphens);
+    if (length <= kEntryTextSize && hyphens == 0) return FindRunOfKey(query, length);
+    return FindHeadwordRun(query);
 }
 
 } // namespace thes

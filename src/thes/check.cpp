@@ -177,15 +177,18 @@ extern "C" StatusCode THES_CALL ThesaurusCheck(SessionHandle session, int32_t mo
         run = lastWord.run;
     } else {
         // The word without its digits, folded in the same pass. A ligature folds into two
-        // letters, so the narrow word has room for twice the units kept.
+        // letters, so the narrow word has room for twice the units kept. Its start is zeroed
+        // first: a short word is then a zero-padded key as it stands.
         uint8_t narrow[2 * kMaxKeptUnits + 1];
+        static_assert(sizeof narrow >= kKeyBufferSize);
+        std::memset(narrow, 0, kKeyBufferSize);
         const KeptWord kept = NormaliseKeptUnits(word, kMaxKeptUnits, narrow);
         // Every unit of the word was a digit (the walk only stops early once units were kept).
         if (kept.digits > 0 && kept.units == 0) return StatusBufferTooSmall;
         if (word[0] == 0) return StatusBufferTooSmall;
         if (session->lexiconOpen == 0) return StatusModuleError;
         if (kept.bytes == 0) return StatusBadEntry;
-        run = FindHeadwordRun(narrow);
+        run = FindPaddedHeadwordRun(narrow, kept.bytes);
         RememberWord(word, kept, run);
     }
 
