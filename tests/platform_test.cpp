@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -380,6 +381,34 @@ TEST(PlatformCodec, DecodesEveryByte) {
         const int unit = expected.cp1255[static_cast<size_t>(byte)];
         EXPECT_EQ(platform::DecodeCp1255(static_cast<uint8_t>(byte)), unit < 0 ? byte : unit)
             << "byte " << std::hex << byte;
+    }
+}
+
+// Runs of every length up to 40, from ASCII and Hebrew letters (the groups decoded by addition)
+// mixed with every other byte at every place, decode as their bytes do one by one, and nothing
+// is written past the run.
+TEST(PlatformCodec, DecodesRunsAsEachByte) {
+    std::mt19937 random(1255);
+    const uint8_t kinds[][2] = {{0x20, 0x7F}, {0xE0, 0xFA}, {0x00, 0xFF}};
+    for (int round = 0; round < 3000; ++round) {
+        const int32_t count = static_cast<int32_t>(random() % 41);
+        const auto& kind = kinds[round % 3];
+        std::vector<uint8_t> bytes(static_cast<size_t>(count));
+        for (uint8_t& byte : bytes) {
+            byte = static_cast<uint8_t>(kind[0] + random() % (kind[1] - kind[0] + 1u));
+        }
+        if (count > 0 && round % 2 == 0) {
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random() % 256);
+        }
+        std::vector<uint16_t> units(static_cast<size_t>(count) + 4, 0xBEEF);
+        platform::DecodeCp1255Run(bytes.data(), count, units.data());
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(units[static_cast<size_t>(i)],
+                      platform::DecodeCp1255(bytes[static_cast<size_t>(i)]))
+                << "byte " << i << " of " << count;
+        }
+        for (size_t i = static_cast<size_t>(count); i < units.size(); ++i)
+            ASSERT_EQ(units[i], 0xBEEF);
     }
 }
 

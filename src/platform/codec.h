@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace thes::platform {
 
@@ -119,6 +120,70 @@ inline constexpr std::array<uint16_t, 256> kDecode = BuildDecodeTable();
 // of the same value.
 constexpr uint16_t DecodeCp1255(uint8_t byte) {
     return codec::kDecode[byte];
+}
+
+namespace codec {
+
+// The bytes that decode by an addition: ASCII to its own value, and the 27 Hebrew letters, alef
+// to tav, to U+05D0 on.
+inline constexpr uint8_t kFirstLetterByte = 0xE0;
+inline constexpr uint8_t kLetterBytes = 27;
+inline constexpr uint16_t kLetterOffset = 0x05D0 - kFirstLetterByte;
+
+constexpr bool DecodesByAddition() {
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+        if (kDecode[byte] != byte) return false;
+    }
+    for (unsigned k = 0; k < kLetterBytes; ++k) {
+        if (kDecode[kFirstLetterByte + k] != kFirstLetterByte + k + kLetterOffset) return false;
+    }
+    return true;
+}
+static_assert(DecodesByAddition());
+
+} // namespace codec
+
+namespace codec {
+
+// Byte-wise arithmetic on eight bytes at once, no carry or borrow crossing between bytes.
+inline constexpr uint64_t kEachByte = 0x0101010101010101u;
+inline constexpr uint64_t kHighBits = 0x80 * kEachByte;
+constexpr uint64_t AddEachByte(uint64_t a, uint64_t b) {
+    return ((a & ~kHighBits) + (b & ~kHighBits)) ^ ((a ^ b) & kHighBits);
+}
+constexpr uint64_t SubtractEachByte(uint64_t a, uint64_t b) {
+    return ((a | kHighBits) - (b & ~kHighBits)) ^ ((a ^ ~b) & kHighBits);
+}
+
+// True when each of the eight bytes is a Hebrew letter: less the first letter's byte, it is
+// below kLetterBytes, so that neither it nor it plus (128 - kLetterBytes) reaches 128.
+constexpr bool AllLetters(uint64_t group) {
+    const uint64_t fromFirst = SubtractEachByte(group, kFirstLetterByte * kEachByte);
+    const uint64_t raised = AddEachByte(fromFirst, (0x80 - kLetterBytes) * kEachByte);
+    return ((fromFirst | raised) & kHighBits) == 0;
+}
+static_assert(AllLetters(0xFAE0E1F9EAE5E0FAu) && !AllLetters(0xFAE0E1F9EAE5E0FBu) &&
+              !AllLetters(0xDFE0E1F9EAE5E0FAu) && !AllLetters(0x20E0E1F9EAE5E0FAu));
+
+} // namespace codec
+
+// Decodes count bytes into count units, each as DecodeCp1255 decodes it: eight at a time while
+// the eight are all ASCII or all Hebrew letters, whose units follow from the byte by one
+// addition shared by the group (compilers turn it into a few vector steps), the others one by
+// one through the table.
+inline void DecodeCp1255Run(const uint8_t* bytes, int32_t count, uint16_t* units) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t group = 0;
+        for (int k = 0; k < 8; ++k) group |= static_cast<uint64_t>(bytes[i + k]) << (8 * k);
+        uint16_t offset = 0;
+        if ((group & codec::kHighBits) != 0) {
+            if (!codec::AllLetters(group)) break;
+            offset = codec::kLetterOffset;
+        }
+        for (int k = 0; k < 8; ++k) units[i + k] = static_cast<uint16_t>(bytes[i + k] + offset);
+    }
+    for (; i < count; ++i) units[i] = DecodeCp1255(bytes[i]);
 }
 
 // Strict: a unit that the code page cannot represent gives -1, never a look-alike.

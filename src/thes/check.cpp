@@ -79,7 +79,7 @@ bool StoreItem(ResultRecord* result, uint8_t code, const uint8_t* text, int32_t 
     result->codeArray[result->codeCount] = code;
     result->codeCount += 1;
     ThesUnit* out = result->textBuffer + result->textUsed;
-    for (int32_t i = 0; i < length; ++i) out[i] = platform::DecodeCp1255(text[i]);
+    platform::DecodeCp1255Run(text, length, out);
     out[length] = 0;
     result->textUsed += length + 1;
     return true;
