@@ -130,20 +130,22 @@ inline uint64_t KeyPrefix(const uint8_t* key) {
 // table.
 //
 // The index is a tree of those probes in the order of their halvings: the first probe in place
-// 0 and, after the probe in place p, the next one in place 2p + 1 when the key was not below the
-// query and in place 2p + 2 when it was. It is small enough to stay in the cache between
-// searches.
+// 1 and, after the probe in place p, the next one in place 2p when the key was not below the
+// query and in place 2p + 1 when it was; place 0 is not used. So the eight probes three
+// halvings after the one in place p lie together in places 8p to 8p + 7, one cache line of an
+// index that begins on one, and the search can ask for them from memory that far ahead.
 constexpr int kKeyIndexLevels = 9; // 511 probes, 4 KiB
+constexpr uint32_t kFirstKeyIndexPlace = 1;
 
-// The places of an index of levels halvings.
+// The places of an index of levels halvings, the unused place 0 counted.
 constexpr uint32_t KeyIndexPlaces(int levels) {
-    return (uint32_t{1} << levels) - 1;
+    return uint32_t{1} << levels;
 }
 
 // The place of the probe after the one in place, where below says whether the probed key was
 // below the query.
 inline uint32_t NextKeyIndexPlace(uint32_t place, bool below) {
-    return 2 * place + 1 + static_cast<uint32_t>(below);
+    return 2 * place + static_cast<uint32_t>(below);
 }
 
 // The halvings of a search of a table of up to 2^31 - 1 entries.

@@ -126,11 +126,12 @@ void BuildKeyIndex(LexiconTables& tables) {
     tables.keyIndexLevels = levels;
     uint64_t* const index = tables.keyIndex;
     const uint32_t places = KeyIndexPlaces(levels);
-    PlaceProbes(tables, levels, 0, 0, 0);
+    index[0] = 0;
+    PlaceProbes(tables, levels, 0, 0, kFirstKeyIndexPlace);
     // The entries lie all over a table that has just been read and is mostly not in the cache:
     // each is asked for from memory a few places ahead, so that the misses overlap.
     constexpr uint32_t kAhead = 32;
-    for (uint32_t i = 0; i < places; ++i) {
+    for (uint32_t i = kFirstKeyIndexPlace; i < places; ++i) {
         if (i + kAhead < places) {
             __builtin_prefetch(tables.entries + index[i + kAhead] * kEntrySize);
         }

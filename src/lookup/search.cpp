@@ -154,10 +154,12 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
 
     const uint64_t* const index = lexiconTables.keyIndex;
     const int indexLevels = lexiconTables.keyIndexLevels;
-    uint32_t place = 0;
+    uint32_t place = kFirstKeyIndexPlace;
     uint32_t start = 0; // the range's first entry
     int level = 0;
     for (; level < indexLevels; ++level) {
+        // The probes three halvings on share a cache line, which is asked for now.
+        if (level + 3 < indexLevels) __builtin_prefetch(index + 8 * static_cast<size_t>(place));
         const uint64_t prefix = index[place];
         const uint32_t half = halves[level];
         const bool below =
