@@ -191,6 +191,17 @@ TEST(PlatformProbe, FaultHandlerTakesOnX86) {
 #else
     EXPECT_FALSE(platform::FastProbeActive());
 #endif
+#if THES_INLINE_READS
+    // Reads are then made where they are used, and their faults end as refusals too.
+    EXPECT_TRUE(platform::inlineReads.load());
+    GuardedPages pages(Access::ReadWrite, Access::None);
+    pages.first()[pages.pageSize - 1] = 7;
+    EXPECT_EQ(platform::InlineRead8(pages.first() + pages.pageSize - 1),
+              platform::kReadSucceeded | 7);
+    EXPECT_EQ(platform::InlineRead8(pages.second()), 0u);
+    uint8_t value = 0;
+    EXPECT_FALSE(platform::SafeRead8(pages.second(), &value));
+#endif
 }
 
 // Threads fault at the same time, each on its own addresses.

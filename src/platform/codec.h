@@ -171,7 +171,9 @@ static_assert(AllLetters(0xFAE0E1F9EAE5E0FAu) && !AllLetters(0xFAE0E1F9EAE5E0FBu
 // the eight are all ASCII or all Hebrew letters, whose units follow from the byte by one
 // addition shared by the group (compilers turn it into a few vector steps), the others one by
 // one through the table.
-inline void DecodeCp1255Run(const uint8_t* bytes, int32_t count, uint16_t* units) {
+// Unit is the host's UTF-16 unit type (uint16_t, or wchar_t on Windows).
+template <class Unit> void DecodeCp1255Run(const uint8_t* bytes, int32_t count, Unit* units) {
+    static_assert(sizeof(Unit) == sizeof(uint16_t));
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         uint64_t group = 0;
@@ -181,9 +183,9 @@ inline void DecodeCp1255Run(const uint8_t* bytes, int32_t count, uint16_t* units
             if (!codec::AllLetters(group)) break;
             offset = codec::kLetterOffset;
         }
-        for (int k = 0; k < 8; ++k) units[i + k] = static_cast<uint16_t>(bytes[i + k] + offset);
+        for (int k = 0; k < 8; ++k) units[i + k] = static_cast<Unit>(bytes[i + k] + offset);
     }
-    for (; i < count; ++i) units[i] = DecodeCp1255(bytes[i]);
+    for (; i < count; ++i) units[i] = static_cast<Unit>(DecodeCp1255(bytes[i]));
 }
 
 // Strict: a unit that the code page cannot represent gives -1, never a look-alike.

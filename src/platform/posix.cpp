@@ -1,8 +1,9 @@
 // Fault-safe access to host memory and the engine's files on Linux. A read or write that may
-// fault runs as one instruction of a tiny assembly routine; a SIGSEGV/SIGBUS handler that finds
-// the program counter on such an instruction resumes at a routine that returns failure. Every
-// other fault goes on to the handler installed before. Without that handler (another
-// architecture, or one that did not take) the access goes through process_vm_readv/writev.
+// fault runs as one instruction of a tiny assembly routine, or, for reads on x86-64, of the code
+// that reads; a SIGSEGV/SIGBUS handler that finds the program counter on such an instruction
+// resumes where failure is returned. Every other fault goes on to the handler installed before.
+// Without that handler (another architecture, or one that did not take) the access goes through
+// process_vm_readv/writev.
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -277,6 +278,24 @@ void PassOn(int signal, siginfo_t* info, void* context) {
     previous.sa_handler(signal);
 }
 
+#if THES_INLINE_READS
+// The list of reads made where they are used (platform.h); the linker marks its ends. They are
+// weak, for a program in which no such read was compiled.
+extern "C" {
+THES_HIDDEN extern const FaultSite __start_thes_read_sites[] __attribute__((weak));
+THES_HIDDEN extern const FaultSite __stop_thes_read_sites[] __attribute__((weak));
+}
+
+// Where a fault at pc resumes when pc is one of those reads; 0 otherwise.
+uintptr_t InlineReadResume(uintptr_t pc) {
+    for (const FaultSite* site = __start_thes_read_sites; site < __stop_thes_read_sites; ++site) {
+        const auto access = reinterpret_cast<uintptr_t>(&site->access) + site->access;
+        if (access == pc) return reinterpret_cast<uintptr_t>(&site->resume) + site->resume;
+    }
+    return 0;
+}
+#endif
+
 void OnFault(int signal, siginfo_t* info, void* context) {
     // Only a fault raised by the processor (a positive si_code) is taken for one of ours.
     if (info->si_code > 0) {
@@ -287,6 +306,12 @@ void OnFault(int signal, siginfo_t* info, void* context) {
                 return;
             }
         }
+#if THES_INLINE_READS
+        if (const uintptr_t resume = InlineReadResume(static_cast<uintptr_t>(pc))) {
+            pc = static_cast<greg_t>(resume);
+            return;
+        }
+#endif
     }
     PassOn(signal, info, context);
 }
@@ -350,6 +375,9 @@ const AccessRoutines* DecideRoutines() {
     static const AccessRoutines* const decided = InstallFaultHandler();
     routines.store(decided, std::memory_order_release);
     safeRead8.store(decided->read8, std::memory_order_release);
+#if THES_INLINE_READS
+    if (decided == &kFaultHandlerRoutines) inlineReads.store(true, std::memory_order_release);
+#endif
     return decided;
 }
 
@@ -360,6 +388,9 @@ const AccessRoutines& Routines() {
 } // namespace
 
 std::atomic<Read8Routine> safeRead8{DecideThenRead8};
+#if THES_INLINE_READS
+std::atomic<bool> inlineReads{false};
+#endif
 
 bool SystemCallRead8(const void* address, uint8_t* value) {
     uint8_t byte = 0;
