@@ -223,10 +223,15 @@ void UnloadLexicon() {
 
 int32_t ReadEntryText(int32_t index, uint8_t* buffer) {
     const uint8_t* entry = lexiconTables.entries + static_cast<size_t>(index) * kEntrySize;
-    std::memcpy(buffer, entry, kEntryTextSize);
+    // Unscrambled as it is copied, in one pass that compilers turn into a few vector steps (from
+    // a copy, which the buffer cannot overlap).
+    uint8_t stored[kEntryTextSize];
+    std::memcpy(stored, entry, kEntryTextSize);
+    for (int i = 0; i < kEntryTextSize; ++i) {
+        buffer[i] = static_cast<uint8_t>(stored[i] - EntryTextKey[i]);
+    }
     buffer[kEntryTextSize] = entry[kEntryTerminatorOffset];
     buffer[kEntryTextSize + 1] = 0;
-    UnscrambleText(buffer);
     // The first zero byte, looked for eight bytes at a time; byte 25 is one.
     for (int at = 0; at < kEntryTextSize; at += 8) {
         const uint64_t zeros = ZeroBytes(ReadU64(buffer + at));

@@ -31,20 +31,29 @@ struct LastWord {
 
 thread_local LastWord lastWord = {};
 
+// This thread's LastWord, its address worked out once per lookup and out of line. Code that
+// names the thread-local record itself may work the address out again at every use, and in a
+// shared library that is a call each time, also inside a loop.
+[[gnu::noinline]] LastWord& ThisThreadsLastWord() {
+    return lastWord;
+}
+
 // True when the digit walk of word would read the remembered units and stop where it stopped
 // then: it keeps the same units, which fold to the same text. No unit beyond word's terminator
 // is read, since every remembered unit is non-zero.
-bool IsLastWord(const ThesUnit* word) {
-    const LastWord& last = lastWord;
+bool IsLastWord(const LastWord& last, const ThesUnit* word) {
     if (last.generation != lexiconGeneration) return false;
-    for (int32_t i = 0; i < last.walked; ++i) {
-        if (word[i] != last.units[i]) return false;
+    // The remembered units and their number are taken once: the host's word could lie anywhere,
+    // so the compiler would otherwise reload them after every unit it reads.
+    const ThesUnit* const units = last.units;
+    const int32_t walked = last.walked;
+    for (int32_t i = 0; i < walked; ++i) {
+        if (word[i] != units[i]) return false;
     }
-    return last.full || word[last.walked] == 0;
+    return last.full || word[walked] == 0;
 }
 
-void RememberWord(const ThesUnit* word, const KeptWord& kept, HeadwordRun run) {
-    LastWord& last = lastWord;
+void RememberWord(LastWord& last, const ThesUnit* word, const KeptWord& kept, HeadwordRun run) {
     if (kept.walked > kRememberedUnits) {
         last.generation = 0;
         return;
@@ -171,10 +180,11 @@ extern "C" StatusCode THES_CALL ThesaurusCheck(SessionHandle session, int32_t mo
     if (wordLength <= 0 || wordLength > kMaxWordLength) return StatusModuleError;
 
     HeadwordRun run{-1, -1};
-    if (IsLastWord(word)) {
+    LastWord& last = ThisThreadsLastWord();
+    if (IsLastWord(last, word)) {
         // The remembered word got past the digit and emptiness tests and folded to a text.
         if (session->lexiconOpen == 0) return StatusModuleError;
-        run = lastWord.run;
+        run = last.run;
     } else {
         // The word without its digits, folded in the same pass. A ligature folds into two
         // letters, so the narrow word has room for twice the units kept. Its start is zeroed
@@ -189,7 +199,7 @@ extern "C" StatusCode THES_CALL ThesaurusCheck(SessionHandle session, int32_t mo
         if (session->lexiconOpen == 0) return StatusModuleError;
         if (kept.bytes == 0) return StatusBadEntry;
         run = FindPaddedHeadwordRun(narrow, kept.bytes);
-        RememberWord(word, kept, run);
+        RememberWord(last, word, kept, run);
     }
 
     result->codeCount = 0;

@@ -61,6 +61,12 @@ constexpr int kLabelBufferUnits = 100;
 // that thread asks again.
 thread_local ThesUnit labelTextBuffer[kLabelBufferUnits];
 
+// This thread's buffer, its address worked out once and out of line: code that names the
+// thread-local buffer itself may work it out again for every unit it stores.
+[[gnu::noinline]] ThesUnit* ThisThreadsLabelBuffer() {
+    return labelTextBuffer;
+}
+
 } // namespace
 
 extern "C" const ThesUnit* THES_CALL ThesaurusGetString(uint32_t /*unused*/, int32_t code) {
@@ -75,8 +81,9 @@ extern "C" const ThesUnit* THES_CALL ThesaurusGetString(uint32_t /*unused*/, int
     }
     copy[length] = 0;
     if (copy[0] == 0) return kEmptyText;
+    ThesUnit* const buffer = ThisThreadsLabelBuffer();
     for (int i = 0; i <= length; ++i) {
-        labelTextBuffer[i] = platform::DecodeCp1255(static_cast<uint8_t>(copy[i]));
+        buffer[i] = platform::DecodeCp1255(static_cast<uint8_t>(copy[i]));
     }
-    return labelTextBuffer;
+    return buffer;
 }
