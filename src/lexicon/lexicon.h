@@ -2,6 +2,7 @@
 // little-endian field reads, the headword scrambling, and loading and unloading the tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace thes {
@@ -164,9 +165,10 @@ struct LexiconTables {
     uint64_t* keyIndex;     // its places, behind the entries in their heap block
     int32_t keyIndexLevels; // the halvings the index covers: kKeyIndexLevels or fewer
     // The entries each halving of a search moves by, the same in every search: halvings of
-    // them, then two zeros, so that a halving can look two ahead.
+    // them, then two zeros, so that a halving can look two ahead; and the same in bytes.
     int32_t halvings;
     uint32_t halves[kMaxHalvings + 2];
+    size_t halfBytes[kMaxHalvings + 2];
 };
 
 extern LexiconTables lexiconTables;

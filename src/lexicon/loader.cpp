@@ -60,7 +60,9 @@ void ReleaseBlocks(LexiconTables& tables) {
 // The halvings of every search of tables, whichever way it goes.
 void NoteHalvings(LexiconTables& tables) {
     for (auto count = static_cast<uint32_t>(tables.entryTotal); count > 1; count -= count / 2) {
-        tables.halves[tables.halvings++] = count / 2;
+        tables.halves[tables.halvings] = count / 2;
+        tables.halfBytes[tables.halvings] = static_cast<size_t>(count / 2) * kEntrySize;
+        ++tables.halvings;
     }
 }
 

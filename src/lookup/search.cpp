@@ -150,6 +150,7 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
     const auto total = static_cast<uint32_t>(lexiconTables.entryTotal);
     const uint8_t* const entries = lexiconTables.entries;
     const uint32_t* const halves = lexiconTables.halves;
+    const size_t* const halfBytes = lexiconTables.halfBytes;
     const uint8_t* base = entries;
 
     const uint64_t* const index = lexiconTables.keyIndex;
@@ -175,9 +176,9 @@ template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
     // Whichever way this probe and the next one send the search, the entry probed after them
     // is already on its way from memory.
     for (const int halvings = lexiconTables.halvings; level < halvings; ++level) {
-        const uint8_t* middle = base + static_cast<size_t>(halves[level]) * kEntrySize;
-        const size_t next = static_cast<size_t>(halves[level + 1]) * kEntrySize;
-        const size_t after = static_cast<size_t>(halves[level + 2]) * kEntrySize;
+        const uint8_t* middle = base + halfBytes[level];
+        const size_t next = halfBytes[level + 1];
+        const size_t after = halfBytes[level + 2];
         __builtin_prefetch(base + after);
         __builtin_prefetch(base + next + after);
         __builtin_prefetch(middle + after);
