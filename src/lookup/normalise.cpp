@@ -2,7 +2,9 @@
 // points and cantillation marks are dropped, the maqaf becomes a space, ligatures are split
 // and presentation forms become their plain letters. Each unit is folded on its own.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "lookup/lookup.h"
 #include "platform/platform.h"
@@ -178,6 +180,17 @@ FoldedBytes FoldedHighUnit(uint16_t unit) {
     return FoldAndEncode(unit); // a unit outside both blocks stays as it is
 }
 
+// Stores the two bytes of a folded unit, its second and third byte, at out: with one store
+// where the machine's byte order puts them in that order already.
+void StoreFoldedPair(uint8_t* out, FoldedBytes folded) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto pair = static_cast<uint16_t>(folded >> 8);
+        std::memcpy(out, &pair, sizeof pair);
+    } else {
+        StoreFoldedPair(out, folded);
+    }
+}
+
 } // namespace
 
 int32_t NormaliseWord(const ThesUnit* word, uint8_t* output, int32_t capacity) {
@@ -191,8 +204,7 @@ int32_t NormaliseWord(const ThesUnit* word, uint8_t* output, int32_t capacity) {
         // Both bytes are stored, whatever the count: written < limit, so both places lie within
         // the capacity, and what lies beyond the count is overwritten by what follows or by the
         // zero byte.
-        output[written] = static_cast<uint8_t>(folded >> 8);
-        output[written + 1] = static_cast<uint8_t>(folded >> 16);
+        StoreFoldedPair(output + written, folded);
         written += static_cast<int32_t>(folded & 3);
     }
     if (written > limit) written = limit;
@@ -214,8 +226,7 @@ KeptWord NormaliseKeptUnits(const ThesUnit* word, int32_t maxKept, uint8_t* outp
         ++units;
         // Both bytes are stored whatever the count, as in NormaliseWord: a kept unit has room
         // for two.
-        out[0] = static_cast<uint8_t>(folded >> 8);
-        out[1] = static_cast<uint8_t>(folded >> 16);
+        StoreFoldedPair(out, folded);
         out += folded & 3;
     }
     *out = 0;
