@@ -176,8 +176,9 @@ template <class Unit> void DecodeCp1255Run(const uint8_t* bytes, int32_t count, 
     static_assert(sizeof(Unit) == sizeof(uint16_t));
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        uint64_t group = 0;
-        for (int k = 0; k < 8; ++k) group |= static_cast<uint64_t>(bytes[i + k]) << (8 * k);
+        // The tests below are byte by byte, so the eight bytes may be taken in either order.
+        uint64_t group;
+        std::memcpy(&group, bytes + i, sizeof group);
         uint16_t offset = 0;
         if ((group & codec::kHighBits) != 0) {
             if (!codec::AllLetters(group)) break;
