@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
 
 #include "support/fixtures.h"
 #include "thes/module.h"
@@ -102,6 +103,44 @@ TEST_F(LastWord, WordsCutAtTheirHundredthUnit) {
         SCOPED_TRACE(k);
         EXPECT_EQ(Check(host.session, LookupSenses, cases[k].word).texts, Texts({cases[k].sense}));
     }
+}
+
+// The words of each sense, asked for right after the word's senses (from the remembered run)
+// and after another word's (searched again), are the same: for a run with a hidden entry among
+// its senses, for one with many senses, for a word whose walk is too long to be remembered, and
+// for sense numbers outside the list.
+TEST_F(LastWord, WordsOfTheRememberedRunAsSearchedAgain) {
+    std::vector<FixtureSense> senses = {
+        {"dog", 0, "hound", {{"cur", 128}, {"hound", 128}}},
+        {"dog", 130, "hidden", {{"secret", 128}}},
+        {"dog", 2, "trail", {{"tail", 129}, {"track", 65}}},
+    };
+    for (int k = 0; k < 10; ++k) {
+        senses.push_back({"many",
+                          static_cast<uint8_t>(k),
+                          "sense" + std::to_string(k),
+                          {{"word" + std::to_string(k), 128}}});
+    }
+    HostSession host(Lexicon("runs.thes", senses));
+    ASSERT_EQ(host.openStatus, StatusOk);
+    // "dog" with 130 digits behind it is looked up as "dog", but its walk is too long to keep.
+    const WString words[] = {W(u"dog"), W(u"many"), W(u"dog") + WString(130, u'1')};
+    for (const WString& word : words) {
+        for (int32_t senseIndex = -1; senseIndex <= 11; ++senseIndex) {
+            SCOPED_TRACE(senseIndex);
+            Check(host.session, LookupSenses, W(u"other"));
+            const Answer searched = Check(host.session, LookupSynonyms, word, senseIndex);
+            ASSERT_EQ(Check(host.session, LookupSenses, word).status, StatusOk);
+            const Answer remembered = Check(host.session, LookupSynonyms, word, senseIndex);
+            EXPECT_EQ(remembered.status, searched.status);
+            EXPECT_EQ(remembered.texts, searched.texts);
+            EXPECT_EQ(remembered.codes, searched.codes);
+        }
+    }
+    // The two listed senses of "dog" and the words of each, the repeated sense word left out.
+    EXPECT_EQ(Check(host.session, LookupSenses, W(u"dog")).texts, Texts({u"hound", u"trail"}));
+    EXPECT_EQ(Check(host.session, LookupSynonyms, W(u"dog"), 0).texts, Texts({u"cur"}));
+    EXPECT_EQ(Check(host.session, LookupSynonyms, W(u"dog"), 1).texts, Texts({u"tail", u"track"}));
 }
 
 // The statuses that the word or the session call for come first, whatever was remembered. A
