@@ -187,7 +187,8 @@ void StoreFoldedPair(uint8_t* out, FoldedBytes folded) {
         const auto pair = static_cast<uint16_t>(folded >> 8);
         std::memcpy(out, &pair, sizeof pair);
     } else {
-        StoreFoldedPair(out, folded);
+        out[0] = static_cast<uint8_t>(folded >> 8);
+        out[1] = static_cast<uint8_t>(folded >> 16);
     }
 }
 

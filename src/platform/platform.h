@@ -43,7 +43,6 @@ struct FaultSite {
 
 // The byte at address with kReadSucceeded set, or 0 where the read faults. Only while
 // inlineReads is set.
-
 inline uint32_t InlineRead8(const void* address) {
     uint32_t read;
     asm volatile("1:\tmovzbl (%[address]), %k[read]\n"
