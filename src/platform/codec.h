@@ -141,10 +141,6 @@ constexpr bool DecodesByAddition() {
 }
 static_assert(DecodesByAddition());
 
-} // namespace codec
-
-namespace codec {
-
 // Byte-wise arithmetic on eight bytes at once, no carry or borrow crossing between bytes.
 inline constexpr uint64_t kEachByte = 0x0101010101010101u;
 inline constexpr uint64_t kHighBits = 0x80 * kEachByte;
@@ -168,9 +164,9 @@ static_assert(AllLetters(0xFAE0E1F9EAE5E0FAu) && !AllLetters(0xFAE0E1F9EAE5E0FBu
 } // namespace codec
 
 // Decodes count bytes into count units, each as DecodeCp1255 decodes it: eight at a time while
-// the eight are all ASCII or all Hebrew letters, whose units follow from the byte by one
-// addition shared by the group (compilers turn it into a few vector steps), the others one by
-// one through the table.
+// the eight are all ASCII or all Hebrew letters, which one test of the eight tells and whose
+// units follow from the byte by one addition shared by the group, without the table; the others
+// one by one through the table.
 // Unit is the host's UTF-16 unit type (uint16_t, or wchar_t on Windows).
 template <class Unit> void DecodeCp1255Run(const uint8_t* bytes, int32_t count, Unit* units) {
     static_assert(sizeof(Unit) == sizeof(uint16_t));
