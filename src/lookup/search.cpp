@@ -3,7 +3,6 @@
 // entry table. Stored texts are compared eight bytes at a time as they stand, still scrambled.
 #include <bit>
 #include <cstddef>
-#include <cstring>
 
 #include "lexicon/lexicon.h"
 #include "lookup/lookup.h"
@@ -225,17 +224,10 @@ HeadwordRun FindHeadwordRun(const uint8_t* query) {
     // The query without its '-' bytes; one that is still longer than any key equals none.
     uint8_t key[kKeyBufferSize] = {};
     int length = 0;
-    const size_t bytes = std::strlen(reinterpret_cast<const char*>(query));
-    if (bytes <= static_cast<size_t>(kEntryTextSize) && std::memchr(query, '-', bytes) == nullptr) {
-        // Most queries have no '-' to drop and are short enough to be a key: copied whole.
-        std::memcpy(key, query, bytes);
-        length = static_cast<int>(bytes);
-    } else {
-        for (const uint8_t* byte = query; *byte != 0; ++byte) {
-            if (*byte == '-') continue;
-            if (length == kEntryTextSize) return {-1, -1};
-            key[length++] = *byte;
-        }
+    for (const uint8_t* byte = query; *byte != 0; ++byte) {
+        if (*byte == '-') continue;
+        if (length == kEntryTextSize) return {-1, -1};
+        key[length++] = *byte;
     }
     return FindRunOfKey(key, length);
 }
