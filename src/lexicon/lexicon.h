@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/codec.h"
+
 namespace thes {
 
 // Record sizes of the four tables and the trailer.
@@ -35,25 +37,14 @@ inline uint64_t ReadU64(const uint8_t* p) {
            (static_cast<uint64_t>(p[6]) << 48) | (static_cast<uint64_t>(p[7]) << 56);
 }
 
-// Eight bytes at a time, as one little-endian value.
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-constexpr uint64_t kOnes = 0x0101010101010101u;
+// Eight bytes at a time, as one little-endian value, with the platform layer's byte-wise
+// arithmetic.
+using platform::AddBytes;
+using platform::kHighBits;
+using platform::kOnes;
+using platform::SubtractBytes;
+using platform::ZeroBytes;
 constexpr uint64_t kHyphens = 0x2D2D2D2D2D2D2D2Du; // eight '-' bytes
-
-// Byte-wise (a + b) mod 256, no carry crossing from one byte to the next.
-inline uint64_t AddBytes(uint64_t a, uint64_t b) {
-    return ((a & ~kHighBits) + (b & ~kHighBits)) ^ ((a ^ b) & kHighBits);
-}
-
-// Byte-wise (a - b) mod 256, no borrow crossing from one byte to the next.
-inline uint64_t SubtractBytes(uint64_t a, uint64_t b) {
-    return ((a | kHighBits) - (b & ~kHighBits)) ^ ((a ^ ~b) & kHighBits);
-}
-
-// The high bit of the lowest zero byte of value is set, and no bit below it.
-inline uint64_t ZeroBytes(uint64_t value) {
-    return (value - kOnes) & ~value & kHighBits;
-}
 
 // Length of a note or style record's text: up to its zero byte, or the whole record when it
 // holds none.

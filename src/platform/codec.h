@@ -11,6 +11,26 @@
 
 namespace thes::platform {
 
+// Eight bytes at a time, as one value: byte-wise arithmetic, no carry or borrow crossing from one
+// byte to the next. The decoding below uses it, and so do the lexicon's readers.
+inline constexpr uint64_t kHighBits = 0x8080808080808080u;
+inline constexpr uint64_t kOnes = 0x0101010101010101u;
+
+// Byte-wise (a + b) mod 256.
+constexpr uint64_t AddBytes(uint64_t a, uint64_t b) {
+    return ((a & ~kHighBits) + (b & ~kHighBits)) ^ ((a ^ b) & kHighBits);
+}
+
+// Byte-wise (a - b) mod 256.
+constexpr uint64_t SubtractBytes(uint64_t a, uint64_t b) {
+    return ((a | kHighBits) - (b & ~kHighBits)) ^ ((a ^ ~b) & kHighBits);
+}
+
+// The high bit of the lowest zero byte of value is set, and no bit below it.
+constexpr uint64_t ZeroBytes(uint64_t value) {
+    return (value - kOnes) & ~value & kHighBits;
+}
+
 namespace codec {
 
 // The units of the bytes 0x80..0xFF; 0 marks a byte the code page leaves undefined (it decodes
@@ -141,21 +161,11 @@ constexpr bool DecodesByAddition() {
 }
 static_assert(DecodesByAddition());
 
-// Byte-wise arithmetic on eight bytes at once, no carry or borrow crossing between bytes.
-inline constexpr uint64_t kEachByte = 0x0101010101010101u;
-inline constexpr uint64_t kHighBits = 0x80 * kEachByte;
-constexpr uint64_t AddEachByte(uint64_t a, uint64_t b) {
-    return ((a & ~kHighBits) + (b & ~kHighBits)) ^ ((a ^ b) & kHighBits);
-}
-constexpr uint64_t SubtractEachByte(uint64_t a, uint64_t b) {
-    return ((a | kHighBits) - (b & ~kHighBits)) ^ ((a ^ ~b) & kHighBits);
-}
-
 // True when each of the eight bytes is a Hebrew letter: less the first letter's byte, it is
 // below kLetterBytes, so that neither it nor it plus (128 - kLetterBytes) reaches 128.
 constexpr bool AllLetters(uint64_t group) {
-    const uint64_t fromFirst = SubtractEachByte(group, kFirstLetterByte * kEachByte);
-    const uint64_t raised = AddEachByte(fromFirst, (0x80 - kLetterBytes) * kEachByte);
+    const uint64_t fromFirst = SubtractBytes(group, kFirstLetterByte * kOnes);
+    const uint64_t raised = AddBytes(fromFirst, (0x80 - kLetterBytes) * kOnes);
     return ((fromFirst | raised) & kHighBits) == 0;
 }
 static_assert(AllLetters(0xFAE0E1F9EAE5E0FAu) && !AllLetters(0xFAE0E1F9EAE5E0FBu) &&
@@ -176,7 +186,7 @@ template <class Unit> void DecodeCp1255Run(const uint8_t* bytes, int32_t count, 
         uint64_t group;
         std::memcpy(&group, bytes + i, sizeof group);
         uint16_t offset = 0;
-        if ((group & codec::kHighBits) != 0) {
+        if ((group & kHighBits) != 0) {
             if (!codec::AllLetters(group)) break;
             offset = codec::kLetterOffset;
         }
