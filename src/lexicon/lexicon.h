@@ -155,10 +155,9 @@ struct LexiconTables {
     uint8_t* styles;
     uint64_t* keyIndex;     // its places, behind the entries in their heap block
     int32_t keyIndexLevels; // the halvings the index covers: kKeyIndexLevels or fewer
-    // The entries each halving of a search moves by, the same in every search: halvings of
-    // them, then two zeros, so that a halving can look two ahead; and the same in bytes.
+    // What each halving of a search moves by, in bytes of the entry table, the same in every
+    // search: halvings of them, then two zeros, so that a halving can look two ahead.
     int32_t halvings;
-    uint32_t halves[kMaxHalvings + 2];
     size_t halfBytes[kMaxHalvings + 2];
 };
 

@@ -60,9 +60,7 @@ void ReleaseBlocks(LexiconTables& tables) {
 // The halvings of every search of tables, whichever way it goes.
 void NoteHalvings(LexiconTables& tables) {
     for (auto count = static_cast<uint32_t>(tables.entryTotal); count > 1; count -= count / 2) {
-        tables.halves[tables.halvings] = count / 2;
-        tables.halfBytes[tables.halvings] = static_cast<size_t>(count / 2) * kEntrySize;
-        ++tables.halvings;
+        tables.halfBytes[tables.halvings++] = static_cast<size_t>(count / 2) * kEntrySize;
     }
 }
 
@@ -115,7 +113,7 @@ uint64_t EntryKeyPrefix(const uint8_t* text) {
 void PlaceProbes(const LexiconTables& tables, int levels, int level, uint32_t base,
                  uint32_t place) {
     if (level == levels) return;
-    const uint32_t entry = base + tables.halves[level];
+    const auto entry = static_cast<uint32_t>(base + tables.halfBytes[level] / kEntrySize);
     tables.keyIndex[place] = entry;
     PlaceProbes(tables, levels, level + 1, base, NextKeyIndexPlace(place, false));
     PlaceProbes(tables, levels, level + 1, entry, NextKeyIndexPlace(place, true));

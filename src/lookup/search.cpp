@@ -148,30 +148,27 @@ const uint8_t* SelectIf(bool condition, const uint8_t* chosen, const uint8_t* ot
 template <bool HyphenFree> int32_t FindKeyAs(const SearchKey& key) {
     const auto total = static_cast<uint32_t>(lexiconTables.entryTotal);
     const uint8_t* const entries = lexiconTables.entries;
-    const uint32_t* const halves = lexiconTables.halves;
     const size_t* const halfBytes = lexiconTables.halfBytes;
     const uint8_t* base = entries;
 
     const uint64_t* const index = lexiconTables.keyIndex;
     const int indexLevels = lexiconTables.keyIndexLevels;
     uint32_t place = kFirstKeyIndexPlace;
-    uint32_t start = 0; // the range's first entry
+    size_t start = 0; // the range's first entry, in bytes of the table
     int level = 0;
     for (; level < indexLevels; ++level) {
         // The probes three halvings on share a cache line, which is asked for now.
         if (level + 3 < indexLevels) __builtin_prefetch(index + 8 * static_cast<size_t>(place));
         const uint64_t prefix = index[place];
-        const uint32_t half = halves[level];
-        const bool below =
-            prefix == key.prefix
-                ? TextBelow<HyphenFree>(key, StoredText(static_cast<int32_t>(start + half)))
-                : prefix < key.prefix;
+        const size_t half = halfBytes[level];
+        const bool below = prefix == key.prefix ? TextBelow<HyphenFree>(key, base + start + half)
+                                                : prefix < key.prefix;
         // Both moves are arithmetic on the outcome: a branch on it would be mispredicted half
         // of the time.
-        start += half & (0u - static_cast<uint32_t>(below));
+        start += half & (size_t{0} - static_cast<size_t>(below));
         place = NextKeyIndexPlace(place, below);
     }
-    base = entries + static_cast<size_t>(start) * kEntrySize;
+    base += start;
     // Whichever way this probe and the next one send the search, the entry probed after them
     // is already on its way from memory.
     for (const int halvings = lexiconTables.halvings; level < halvings; ++level) {
