@@ -38,7 +38,8 @@ int CompareHeadword(const uint8_t* query, int32_t index);
 int32_t FindHeadword(const uint8_t* query);
 
 // The run of entries whose key equals the query once the query's '-' bytes are dropped, as the
-// keys drop theirs: entries first to end - 1; first is -1 when there is none.
+// keys drop theirs: entries first to end - 1; first is -1 when there is none. The first entry's
+// sense word and links, which a sense list reads next, are asked for from memory once it is found.
 struct HeadwordRun {
     int32_t first;
     int32_t end;
