@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/codec.h"
 
@@ -177,5 +178,16 @@ void UnloadLexicon();
 // unscrambled bytes, the terminator, and a zero byte. Returns the text's length, the bytes
 // before the buffer's first zero byte (at most 25).
 int32_t ReadEntryText(int32_t index, uint8_t* buffer);
+
+// Puts the text of length bytes that ReadEntryText wrote into buffer at out, where room bytes
+// are free. Where the whole buffer fits, all of it is copied, in a few moves of fixed size: the
+// bytes behind the text are the caller's to overwrite. Otherwise only the text is.
+inline void PutEntryText(uint8_t* out, const uint8_t* buffer, int32_t length, int64_t room) {
+    if (room >= kEntryTextBuffer) {
+        std::memcpy(out, buffer, kEntryTextBuffer);
+    } else {
+        for (int32_t k = 0; k < length; ++k) out[k] = buffer[k];
+    }
+}
 
 } // namespace thes

@@ -56,6 +56,9 @@ constexpr int kKeyBufferSize = 32;
 HeadwordRun FindPaddedHeadwordRun(const uint8_t* query, int32_t length);
 
 // A PackedList: items of one code byte, a text and a zero byte, back to back, then one zero byte.
+// The lists below write nothing at or beyond their capacity; the bytes of the capacity behind
+// the closing zero byte are scratch, which they may overwrite (a text is copied in moves of
+// fixed size).
 // Lists the senses of the query into list (capacity bytes), only items that fit whole. Writes
 // the first-match index when the word is found. Returns the number of items. The query's '-'
 // bytes are ignored, as the keys ignore theirs.

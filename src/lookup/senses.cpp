@@ -78,10 +78,10 @@ int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_
 
     const PlacedItems placed = PlaceSenseItems(
         run, capacity,
-        [list](int32_t entry, const uint8_t* text, int32_t length, int64_t position) {
+        [list, capacity](int32_t entry, const uint8_t* text, int32_t length, int64_t position) {
             uint8_t* item = list + position;
             item[0] = EntryBytes(entry)[kEntryCodeOffset];
-            for (int32_t k = 0; k < length; ++k) item[1 + k] = text[k];
+            PutEntryText(item + 1, text, length, capacity - (position + 1));
             item[1 + length] = 0;
         });
     if (capacity >= 1) list[placed.end] = 0;

@@ -99,8 +99,8 @@ int32_t ListSynonyms(int32_t firstMatch, int32_t senseOffset, uint8_t* list, int
 
         uint8_t* item = list + position;
         item[0] = code;
-        int at = 1;
-        for (int k = 0; k < textLength; ++k) item[at++] = text[k];
+        int at = 1 + textLength;
+        PutEntryText(item + 1, text, textLength, capacity - (position + 1));
         if (note) {
             item[at++] = ' ';
             for (int k = 0; k < noteLength; ++k) item[at++] = note[k];
