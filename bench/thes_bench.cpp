@@ -3,14 +3,17 @@
 // the heap an open lexicon holds, and the cost of a lookup as the lexicon grows.
 //
 //   thes_bench --lexicon=<file> --mythes-idx=<file> --mythes-dat=<file> --queries=<file>
-//              [--scale=<entries>:<lexicon>:<queries>]... [--iterations=<n>]
-//              [Google Benchmark flags]
+//              [--scale=<entries>:<lexicon>:<queries>]... [--shared-library=<file>]
+//              [--iterations=<n>] [Google Benchmark flags]
 //
 // --iterations fixes the iterations of every lookup measurement (for runs under a profiler).
+// --shared-library adds the full lookup through that build of libthesaurus.so, the library
+// that hosts load, beside the engine linked into this program.
 //
 // The engine is driven as a host drives it, through its exported entry points; its internal
 // tables are read only to build the baseline and to count its heap.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -49,7 +52,8 @@ struct Config {
     std::string mythesDat;
     std::string queries;
     std::vector<Scale> scales;
-    int64_t iterations = 0; // 0: as many as Google Benchmark finds necessary
+    std::string sharedLibrary; // empty: no figure through the shared library
+    int64_t iterations = 0;    // 0: as many as Google Benchmark finds necessary
 };
 
 Config config;
@@ -109,14 +113,15 @@ struct AnswerBuffers {
 AnswerBuffers answerBuffers;
 
 // A full lookup as the thes command makes it: the senses of the word, then the words of every
-// sense. Each answer is handed to sink(result) as the host would read it. Returns whether the
-// word was found.
-template <class Sink> bool EngineLookup(const WString& word, Sink&& sink) {
+// sense, each call made as check(mode, query, result). Each answer is handed to sink(result) as
+// the host would read it. Returns whether the word was found.
+template <class Check, class Sink>
+bool FullLookup(Check&& check, const WString& word, Sink&& sink) {
     const void* pointers[1] = {answerBuffers.text};
     QueryRecord query{word.c_str(), pointers, static_cast<int32_t>(word.size()), 1, 0};
     ResultRecord result{
         answerBuffers.text, answerBuffers.codes, 0, kTextCapacity, kCodeCapacity, 0, 0, 0};
-    if (ThesaurusCheck(host.session, LookupSenses, &query, &result) != StatusOk) {
+    if (check(LookupSenses, &query, &result) != StatusOk) {
         sink(result);
         return false;
     }
@@ -126,10 +131,48 @@ template <class Sink> bool EngineLookup(const WString& word, Sink&& sink) {
         query.senseIndex = k;
         ResultRecord words{
             answerBuffers.text, answerBuffers.codes, 0, kTextCapacity, kCodeCapacity, 0, 0, 0};
-        ThesaurusCheck(host.session, LookupSynonyms, &query, &words);
+        check(LookupSynonyms, &query, &words);
         sink(words);
     }
     return true;
+}
+
+// The full lookup through the engine linked into this program.
+template <class Sink> bool EngineLookup(const WString& word, Sink&& sink) {
+    return FullLookup(
+        [](int32_t mode, const QueryRecord* query, ResultRecord* result) {
+            return ThesaurusCheck(host.session, mode, query, result);
+        },
+        word, sink);
+}
+
+// --- The shared library, as hosts load it ----------------------------------------------------
+// The same entry points from a build of libthesaurus.so, loaded beside the linked engine: a
+// module of its own, with its own session and its own copy of the lexicon.
+struct SharedEngine {
+    void* module = nullptr;
+    decltype(&ThesaurusInit) init = nullptr;
+    decltype(&ThesaurusTerminate) terminate = nullptr;
+    decltype(&ThesaurusOpenLex) openLex = nullptr;
+    decltype(&ThesaurusCloseLex) closeLex = nullptr;
+    decltype(&ThesaurusCheck) check = nullptr;
+    SessionHandle session = nullptr;
+    LexiconHandle* lexicon = nullptr;
+};
+
+SharedEngine shared;
+
+template <class Function> void Resolve(Function& function, const char* name) {
+    function = reinterpret_cast<Function>(dlsym(shared.module, name));
+    if (function == nullptr) Fail(config.sharedLibrary + " has no " + name);
+}
+
+template <class Sink> bool SharedLookup(const WString& word, Sink&& sink) {
+    return FullLookup(
+        [](int32_t mode, const QueryRecord* query, ResultRecord* result) {
+            return shared.check(shared.session, mode, query, result);
+        },
+        word, sink);
 }
 
 // The answer's bytes as a host receives them: the codes, then the text units, of every call.
@@ -264,17 +307,30 @@ void CheckQueries(const std::vector<QueryWord>& queries, const Ideal& ideal, MyT
 
 // --- The measurements ------------------------------------------------------------------------
 
-void EngineLookups(benchmark::State& state, const std::string& lexicon, const LookupData& data) {
-    OpenEngine(lexicon);
+// Full lookups of the query words in turn, each made as lookup(word, sink).
+template <class Lookup>
+void TimeFullLookups(benchmark::State& state, const std::vector<QueryWord>& queries,
+                     Lookup&& lookup) {
     int64_t units = 0;
     const auto count = [&](const ResultRecord& result) { units += result.textUsed; };
     size_t next = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(EngineLookup(data.queries[next].wide, count));
-        if (++next == data.queries.size()) next = 0;
+        benchmark::DoNotOptimize(lookup(queries[next].wide, count));
+        if (++next == queries.size()) next = 0;
     }
     benchmark::DoNotOptimize(units);
     state.SetItemsProcessed(state.iterations());
+}
+
+void EngineLookups(benchmark::State& state, const std::string& lexicon, const LookupData& data) {
+    OpenEngine(lexicon);
+    TimeFullLookups(state, data.queries,
+                    [](const WString& word, const auto& sink) { return EngineLookup(word, sink); });
+}
+
+void SharedLookups(benchmark::State& state) {
+    TimeFullLookups(state, mainData.queries,
+                    [](const WString& word, const auto& sink) { return SharedLookup(word, sink); });
 }
 
 void IdealLookups(benchmark::State& state, LookupData& data) {
@@ -446,6 +502,7 @@ void ParseOptions(int& argc, char** argv) {
             continue;
         }
         if (TakeOption(argument, "lexicon", config.lexicon) ||
+            TakeOption(argument, "shared-library", config.sharedLibrary) ||
             TakeOption(argument, "mythes-idx", config.mythesIdx) ||
             TakeOption(argument, "mythes-dat", config.mythesDat) ||
             TakeOption(argument, "queries", config.queries)) {
@@ -468,7 +525,8 @@ void ParseOptions(int& argc, char** argv) {
     if (config.lexicon.empty() || config.queries.empty() || config.mythesIdx.empty() ||
         config.mythesDat.empty()) {
         Fail("usage: thes_bench --lexicon=<file> --mythes-idx=<file> --mythes-dat=<file> "
-             "--queries=<file> [--scale=<entries>:<lexicon>:<queries>]...");
+             "--queries=<file> [--scale=<entries>:<lexicon>:<queries>]... "
+             "[--shared-library=<file>]");
     }
 }
 
@@ -479,6 +537,47 @@ void Prepare(LookupData& data, const std::string& lexicon, const std::string& qu
     data.ideal = BuildIdeal();
     data.out.resize(1 << 20);
     CheckQueries(data.queries, data.ideal, other, what);
+}
+
+// Loads the shared library, opens the main lexicon in a session of its own, and checks that it
+// answers every query word exactly as the linked engine does, byte for byte.
+void PrepareShared() {
+    shared.module = dlopen(config.sharedLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (shared.module == nullptr) Fail("cannot load " + config.sharedLibrary + ": " + dlerror());
+    Resolve(shared.init, "ThesaurusInit");
+    Resolve(shared.terminate, "ThesaurusTerminate");
+    Resolve(shared.openLex, "ThesaurusOpenLex");
+    Resolve(shared.closeLex, "ThesaurusCloseLex");
+    Resolve(shared.check, "ThesaurusCheck");
+    InitInfo init{0x03000000};
+    if (shared.init(&shared.session, &init) != StatusOk) Fail("ThesaurusInit of the library");
+    const WString path = WidePath(config.lexicon);
+    LexiconRequest request{path.c_str(), 0, 4, 1037};
+    LexiconInfo info{};
+    if (shared.openLex(shared.session, &request, &info) != StatusOk) {
+        Fail("the library cannot open " + config.lexicon);
+    }
+    shared.lexicon = info.lexicon;
+    OpenEngine(config.lexicon);
+    int wrong = 0;
+    for (const QueryWord& query : mainData.queries) {
+        std::vector<uint8_t> linked;
+        std::vector<uint8_t> loaded;
+        EngineLookup(query.wide, [&](const ResultRecord& result) { AppendAnswer(linked, result); });
+        SharedLookup(query.wide, [&](const ResultRecord& result) { AppendAnswer(loaded, result); });
+        if (linked != loaded && ++wrong <= 10) {
+            std::fprintf(stderr, "shared library: \"%s\" answered otherwise\n", query.utf8.c_str());
+        }
+    }
+    if (wrong > 0) Fail("the shared library answers " + std::to_string(wrong) + " words otherwise");
+}
+
+void CloseShared() {
+    if (shared.module == nullptr) return;
+    if (shared.closeLex(shared.session, shared.lexicon, 0) != StatusOk) {
+        Fail("ThesaurusCloseLex of the library");
+    }
+    shared.terminate(shared.session, 0);
 }
 
 } // namespace
@@ -505,6 +604,10 @@ int main(int argc, char** argv) {
     lookups.push_back(benchmark::RegisterBenchmark(
         "lookup/ideal", [](benchmark::State& state) { IdealLookups(state, mainData); }));
     lookups.push_back(benchmark::RegisterBenchmark("lookup/mythes", MythesLookups));
+    if (!config.sharedLibrary.empty()) {
+        PrepareShared();
+        lookups.push_back(benchmark::RegisterBenchmark("lookup/engine_shared", SharedLookups));
+    }
     benchmark::RegisterBenchmark("lookup/in_turn", LookupsInTurn);
     benchmark::RegisterBenchmark("open/engine", EngineOpens);
     benchmark::RegisterBenchmark("open/plain_read", PlainReads);
@@ -525,6 +628,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    CloseShared();
     CloseEngine();
     ThesaurusTerminate(host.session, 0);
     return 0;
