@@ -179,6 +179,21 @@ void UnloadLexicon();
 // before the buffer's first zero byte (at most 25).
 int32_t ReadEntryText(int32_t index, uint8_t* buffer);
 
+// Asks for what a sense list reads of entry index (0 <= index < entryTotal) from memory: the
+// entry its sense word names and its first link record, which lie anywhere in the tables.
+// Nothing for either where it lies outside its table.
+inline void PrefetchEntrySense(int32_t index) {
+    const uint8_t* entry = lexiconTables.entries + static_cast<size_t>(index) * kEntrySize;
+    const uint16_t senseWord = ReadU16(entry + kEntrySenseWordOffset);
+    if (senseWord < lexiconTables.entryTotal) {
+        __builtin_prefetch(lexiconTables.entries + static_cast<size_t>(senseWord) * kEntrySize);
+    }
+    const int32_t firstLink = ReadI32(entry + kEntryFirstLinkOffset);
+    if (firstLink >= 0 && firstLink < lexiconTables.linkTotal) {
+        __builtin_prefetch(lexiconTables.links + static_cast<size_t>(firstLink) * kLinkSize);
+    }
+}
+
 // Puts the text of length bytes that ReadEntryText wrote into buffer at out, where room bytes
 // are free. Where the whole buffer fits, all of it is copied, in a few moves of fixed size: the
 // bytes behind the text are the caller's to overwrite. Otherwise only the text is.

@@ -208,25 +208,14 @@ int32_t FindHeadword(const uint8_t* query) {
 
 namespace {
 
-// Asks for what the sense list reads of a run found at first, its first sense's word and links,
-// from memory as soon as first is known: they lie anywhere in the tables, and the walk to the
-// run's end and the caller's own work can go on while they come.
-void PrefetchFirstSense(int32_t first) {
-    const uint8_t* entry = StoredText(first);
-    const uint16_t senseWord = ReadU16(entry + kEntrySenseWordOffset);
-    if (senseWord < lexiconTables.entryTotal) __builtin_prefetch(StoredText(senseWord));
-    const int32_t firstLink = ReadI32(entry + kEntryFirstLinkOffset);
-    if (firstLink >= 0 && firstLink < lexiconTables.linkTotal) {
-        __builtin_prefetch(lexiconTables.links + static_cast<size_t>(firstLink) * kLinkSize);
-    }
-}
-
 // The run of the query in key, a key buffer that holds no '-' byte.
 HeadwordRun FindRunOfKey(const uint8_t* key, int length) {
     const SearchKey prepared = PrepareKey(key, length, true);
     HeadwordRun run{FindKey(prepared), -1};
     if (run.first >= 0) {
-        PrefetchFirstSense(run.first);
+        // What the sense list reads of the first entry lies anywhere in the tables: it is asked
+        // for now, so that the walk to the run's end and the caller's own work overlap it.
+        PrefetchEntrySense(run.first);
         run.end = run.first + 1;
         while (run.end < lexiconTables.entryTotal && CompareKey(prepared, run.end) == 0) ++run.end;
     }

@@ -65,16 +65,7 @@ int32_t ListSensesOfRun(HeadwordRun run, uint8_t* list, int32_t capacity, int32_
     // The sense words lie anywhere in the table: all of them are asked for from memory before
     // the first is read, so that their misses overlap. So are the links of each sense, which
     // the host asks for next.
-    for (int32_t i = run.first; i < run.end; ++i) {
-        const uint16_t senseWord = ReadU16(EntryBytes(i) + kEntrySenseWordOffset);
-        if (senseWord < lexiconTables.entryTotal) {
-            __builtin_prefetch(EntryBytes(senseWord));
-        }
-        const int32_t firstLink = ReadI32(EntryBytes(i) + kEntryFirstLinkOffset);
-        if (firstLink >= 0 && firstLink < lexiconTables.linkTotal) {
-            __builtin_prefetch(lexiconTables.links + static_cast<size_t>(firstLink) * kLinkSize);
-        }
-    }
+    for (int32_t i = run.first; i < run.end; ++i) PrefetchEntrySense(i);
 
     const PlacedItems placed = PlaceSenseItems(
         run, capacity,
