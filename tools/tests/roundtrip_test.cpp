@@ -50,9 +50,9 @@ TEST(RoundTrip, FixtureSourceComesBackInCanonicalLayoutAndSameBytes) {
 }
 
 TEST(RoundTrip, BundledHebrewLexiconComesBackByteForByte) {
-    const std::string source = ReadFile(THES_HEBREW_SOURCE);
-    if (source.empty()) GTEST_SKIP() << "no " THES_HEBREW_SOURCE;
-    const Compiled compiled = CompileText(source, "hebrew.lexsrc");
+    const std::string source = BundledHebrewSource();
+    if (source.empty()) GTEST_SKIP() << "no sources in " THES_HEBREW_SOURCE_DIR;
+    const Compiled compiled = CompileText(source, "hebrew");
     ASSERT_TRUE(compiled.ok) << ::testing::PrintToString(compiled.messages);
     const std::string dumped = DumpText(compiled.bytes);
     const Compiled again = CompileText(dumped);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +57,18 @@ std::string ReadFile(const std::string& path) {
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::string BundledHebrewSource() {
+    std::vector<fs::path> paths;
+    std::error_code failure;
+    for (const auto& item : fs::directory_iterator(THES_HEBREW_SOURCE_DIR, failure)) {
+        if (item.path().extension() == ".lexsrc") paths.push_back(item.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    std::string text;
+    for (const fs::path& path : paths) text += ReadFile(path.string()) + "\n";
+    return text;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

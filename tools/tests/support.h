@@ -30,6 +30,9 @@ struct TempDir {
 };
 
 std::string ReadFile(const std::string& path);
+// The bundled Hebrew lexicon's sources (data/hebrew/*.lexsrc), one after the other in the order
+// of their names, as the build compiles them.
+std::string BundledHebrewSource();
 void WriteFile(const std::string& path, const std::string& bytes);
 
 // Parses and compiles source text; the diagnostics as formatted messages.
