@@ -270,24 +270,28 @@ std::vector<std::string> SpellerWords(std::string_view bytes) {
 }
 
 // Whether hspell's readings of a sense word agree with the sense's class. A word read in several
-// classes agrees with any of them; the present of a verb serves as a noun and an adjective
-// (שומר, מעניין); adverbs come from adjectives too (מהר, ישר). Classes that hspell does not tell
-// apart (pronoun, particle, preposition, interjection, other) agree with its class of other
-// words. A sense without a class is not compared.
+// classes agrees with any of them. hspell files many adjectives as nouns (צעיר, עשיר, מתוק), so
+// an adjective agrees with a noun's reading; the present of a verb serves as a noun and an
+// adjective (שומר, מעניין); adverbs come from adjectives and nouns (מהר, אגב, ממש), prepositions
+// and particles from nouns in construct (קודם); the classes that hspell does not tell apart
+// (pronoun, particle, preposition, other) agree with its class of other words. An interjection
+// is a word of any class used as a call (סליחה, נכון, סבבה), and a sense without a class is not
+// compared either.
 bool ClassAgrees(uint8_t code, const WordAnalysis& a) {
     switch (code) {
     case kNounClass:
         return a.noun || a.participle;
     case kAdjectiveClass:
-        return a.adjective || a.participle;
+        return a.adjective || a.noun || a.participle;
     case kVerbClass:
         return a.verb || a.participle;
-    case kNoClass:
-        return true;
     case kAdverbClass:
-        return a.other || a.adjective;
+        return a.other || a.adjective || a.noun;
+    case kNoClass:
+    case kInterjectionClass:
+        return true;
     default:
-        return code >= kPronounClass && code <= kOtherClass ? a.other : true;
+        return code >= kPronounClass && code <= kOtherClass ? a.other || a.noun : true;
     }
 }
 
@@ -411,8 +415,11 @@ bool CheckWithAnalyser(const SourceLexicon& lexicon, std::vector<LintExceptions>
                     "hspell reads the verb sense " + Quoted(sense.word.bytes) +
                         " only as another form of a verb; " + std::string(kVerbConvention));
             }
-            // A phrase's class is not its first word's.
-            if (parts.size() != 1 || !first.known || ClassAgrees(sense.code, first)) continue;
+            // A phrase's class is not its first word's; a word read only with a prefix has
+            // no class of its own.
+            const bool classified =
+                first.noun || first.adjective || first.verb || first.participle || first.other;
+            if (parts.size() != 1 || !classified || ClassAgrees(sense.code, first)) continue;
             auto exception = table.classes.find({sense.word.at.file, parts.front(), sense.code});
             if (exception != table.classes.end()) {
                 exception->second->used = true;
@@ -420,7 +427,7 @@ bool CheckWithAnalyser(const SourceLexicon& lexicon, std::vector<LintExceptions>
                 continue;
             }
             Add(report.findings, sense.word.at,
-                "the sense " + Quoted(sense.word.bytes) + " is a " +
+                "the sense " + Quoted(sense.word.bytes) + " has the class " +
                     std::string(ClassName(sense.code)) + ", but hspell reads it only as " +
                     ReadingsOf(first) + "; correct its class, or except it in the source's " +
                     ".exceptions file with its reason");
@@ -468,7 +475,47 @@ uint32_t CharacterColumn(std::string_view line, size_t byte) {
     return column;
 }
 
+bool HasFeature(const hebrew::HspellAnalysis& analysis, std::string_view feature) {
+    return std::find(analysis.features.begin(), analysis.features.end(), feature) !=
+           analysis.features.end();
+}
+
 } // namespace
+
+WordAnalysis FromHspell(const hebrew::HspellAnswer& answer) {
+    using hebrew::PartOfSpeech;
+    WordAnalysis result;
+    result.known = answer.verdict == hebrew::HspellVerdict::Known;
+    for (const hebrew::HspellAnalysis& analysis : answer.analyses) {
+        if (!analysis.prefix.empty()) continue; // a reading of another word
+        switch (analysis.partOfSpeech) {
+        case PartOfSpeech::Noun:
+        case PartOfSpeech::ProperNoun:
+            result.noun = true;
+            break;
+        case PartOfSpeech::Adjective:
+            result.adjective = true;
+            break;
+        case PartOfSpeech::Other:
+            result.other = true;
+            break;
+        case PartOfSpeech::Verb:
+            if (HasFeature(analysis, "הווה")) {
+                result.participle = true;
+                break;
+            }
+            result.verb = true;
+            if (HasFeature(analysis, "עבר") && HasFeature(analysis, "3") &&
+                HasFeature(analysis, "ז") && HasFeature(analysis, "יחיד")) {
+                result.verbPastThirdMasc = true;
+            }
+            break;
+        case PartOfSpeech::Unknown:
+            break;
+        }
+    }
+    return result;
+}
 
 void ParseExceptions(std::string_view text, uint32_t fileIndex, uint32_t sourceFile,
                      LintExceptions& exceptions, std::vector<Diagnostic>& errors) {

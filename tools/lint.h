@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hebrew/hspell.h"
 #include "source.h"
 
 namespace thes::tools {
@@ -24,6 +25,10 @@ struct WordAnalysis {
     bool other = false;             // as an adverb, pronoun, preposition, conjunction, particle
     bool verbPastThirdMasc = false; // as a verb in 3rd person masculine singular past
 };
+
+// What hspell's answer says of a word, from its analyses without a prefix: ע (and a proper
+// noun) a noun, ת an adjective, פ a verb (in the present, הווה, a participle), x another word.
+WordAnalysis FromHspell(const hebrew::HspellAnswer& answer);
 
 // Analyses the words, one result per word, in order. False with a reason when the analyser fails.
 using AnalyseWords = std::function<bool(const std::vector<std::string>& words,

@@ -153,15 +153,33 @@ int Lint(const std::vector<std::string>& sources) {
         std::fprintf(stderr, "thes lint: the sources have errors; fix them to check the rest\n");
         return kExitError;
     }
+    // Spelling and word class need hspell; without it lint checks the structure alone.
+    thes::hebrew::HspellProcess hspell;
+    thes::hebrew::HspellOptions options;
+    options.program = thes::hebrew::HspellProgramFromEnvironment();
+    const bool started = thes::hebrew::StartHspell(hspell, options);
+    const AnalyseWords analyse = [&hspell](const std::vector<std::string>& words,
+                                           std::vector<WordAnalysis>& results, std::string& error) {
+        std::vector<thes::hebrew::HspellAnswer> answers;
+        if (!thes::hebrew::AnalyseWords(hspell, words, answers)) {
+            error = "hspell failed: " + hspell.failure;
+            return false;
+        }
+        results.clear();
+        for (const thes::hebrew::HspellAnswer& answer : answers) {
+            results.push_back(FromHspell(answer));
+        }
+        return true;
+    };
+    if (!started) {
+        std::fprintf(stderr, "thes lint: spelling and word-class checks skipped: %s\n",
+                     hspell.failure.c_str());
+    }
     LintReport report;
     std::string error;
-    if (!Lint(lexicon, exceptions, nullptr, report, error)) {
+    if (!Lint(lexicon, exceptions, started ? &analyse : nullptr, report, error)) {
         std::fprintf(stderr, "thes lint: %s\n", error.c_str());
         return kExitError;
-    }
-    if (!report.analysed) {
-        std::fprintf(stderr, "thes lint: spelling and word-class checks skipped: no word "
-                             "analyser\n");
     }
     for (const Diagnostic& finding : report.findings) {
         std::printf("%s\n", FormatDiagnostic(lexicon, finding).c_str());

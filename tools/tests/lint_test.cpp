@@ -189,7 +189,8 @@ TEST(Lint, SpellingAndClassWithTheirExceptions) {
     ASSERT_TRUE(Lint(lexicon, all, &analyse, report, error)) << error;
     EXPECT_EQ(Formatted(lexicon, report.findings),
               (std::vector<std::string>{
-                  "test.lexsrc:6:14: the sense 'יפה' is a noun, but hspell reads it only as "
+                  "test.lexsrc:6:14: the sense 'יפה' has the class noun, but hspell reads it only "
+                  "as "
                   "adjective; correct its class, or except it in the source's .exceptions file "
                   "with its reason",
                   "test.lexsrc:8:14: 'מקסימ' is not in hspell's dictionary; correct it, or except "
