@@ -266,5 +266,19 @@ TEST(Lint, ErrorsOfTheSourcesAndExceptionsStopIt) {
     EXPECT_EQ(run.exit, 2);
 }
 
+// The lexicon writers run thes lint before they commit: the bundled sources stay clean, and the
+// exceptions under their share. Without hspell the spelling and class checks are skipped.
+TEST(Lint, BundledLexiconPassesEveryCheck) {
+    std::vector<std::string> arguments{"lint"};
+    for (const auto& item : std::filesystem::directory_iterator(THES_HEBREW_SOURCE_DIR)) {
+        if (item.path().extension() == ".lexsrc") arguments.push_back(item.path().string());
+    }
+    std::sort(arguments.begin() + 1, arguments.end());
+    ASSERT_GT(arguments.size(), 1u);
+    const ThesRun run = RunThes(arguments);
+    EXPECT_EQ(run.exit, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
 } // namespace
 } // namespace thes::tools::test
