@@ -409,8 +409,9 @@ bool CheckWithAnalyser(const SourceLexicon& lexicon, std::vector<LintExceptions>
             const std::vector<std::string> parts = SpellerWords(sense.word.bytes);
             if (parts.empty()) continue;
             const WordAnalysis& first = analyses[wordIndex[parts.front()]];
+            // (Unless its shape has told so already.)
             if (sense.code == kVerbClass && first.verb && !first.verbPastThirdMasc &&
-                !first.participle) {
+                !first.participle && OtherVerbForm(Letters(FirstWord(sense.word.bytes))).empty()) {
                 Add(report.findings, sense.word.at,
                     "hspell reads the verb sense " + Quoted(sense.word.bytes) +
                         " only as another form of a verb; " + std::string(kVerbConvention));

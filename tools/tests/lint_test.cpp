@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -39,8 +40,14 @@ std::vector<std::string> Formatted(const SourceLexicon& lexicon,
 TEST(Lint, FindsEachStructureFaultAtItsPlace) {
     const std::string bad = THES_TOOLS_TEST_DATA "/lint/bad.lexsrc";
     const std::string more = THES_TOOLS_TEST_DATA "/lint/more.lexsrc";
+    // Without hspell (an empty THES_HSPELL turns it off) lint checks the structure alone.
+    ::setenv("THES_HSPELL", "", 1);
     const ThesRun run = RunThes({"lint", bad, more});
+    ::unsetenv("THES_HSPELL");
     EXPECT_EQ(run.exit, 1) << run.err;
+    EXPECT_NE(run.err.find("thes lint: spelling and word-class checks skipped: "),
+              std::string::npos)
+        << run.err;
     const std::vector<std::pair<std::string, std::string>> expected = {
         {bad + ":7:14", "the sense lists its own headword 'חם'"},
         {bad + ":8:14", "'קר' is an opposite of 'חם' here, but the headword 'קר' lists no "
