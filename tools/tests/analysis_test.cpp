@@ -127,53 +127,49 @@ TEST(Prefixes, EveryFormRoundTrips) {
     }
 }
 
-TEST(Analysis, OrdersAndMergesTheReadingsOfBothSources) {
-    // hspell's answers, as hspell 1.4 gives them.
-    const HspellAnswer glad =
-        ParseHspellAnswer({"*", "מילה חוקית: שמחים", "\tשימח(פ,נ,2,יחיד,ציווי,כינוי/ז,3,רבים)",
-                           "\tשמח(פ,ז,רבים,הווה)"});
-    const std::vector<WordAnalysis> gladReadings = AnalyseWord("שמחים", &glad);
-    ASSERT_GE(gladReadings.size(), 3u);
-    // The reading without an object suffix first, then the suffixed one, then ש + מחים.
-    EXPECT_EQ(gladReadings[0].base, "שמח");
-    EXPECT_TRUE(gladReadings[0].inflected);
-    EXPECT_EQ(SourceName(gladReadings[0].sources), "hspell");
-    EXPECT_EQ(gladReadings[0].partsOfSpeech, std::vector<PartOfSpeech>{PartOfSpeech::Verb});
-    EXPECT_EQ(gladReadings[1].base, "שימח");
-    EXPECT_EQ(gladReadings[2].prefix, "ש");
-    EXPECT_EQ(gladReadings[2].base, "מחים");
-    EXPECT_EQ(SourceName(gladReadings[2].sources), "prefixes");
-
-    const HspellAnswer house =
-        ParseHspellAnswer({"*", "צירוף חוקי: וב+בית", "\tבית(ע,ז,יחיד)", "\tבית(ע,ז,יחיד,סמיכות)"});
-    const std::vector<WordAnalysis> houseReadings = AnalyseWord("ובבית", &house);
-    ASSERT_EQ(houseReadings.size(), 2u);
-    EXPECT_EQ(houseReadings[0].prefix, "ו");
-    EXPECT_EQ(houseReadings[0].base, "בבית");
-    EXPECT_EQ(houseReadings[1].prefix, "וב");
-    EXPECT_EQ(houseReadings[1].base, "בית");
-    EXPECT_TRUE(houseReadings[1].articleMayBeHidden);
-    EXPECT_EQ(SourceName(houseReadings[1].sources), "prefixes+hspell");
-
-    // A word read whole by hspell: its lemma before any prefix split; the word itself is not a
-    // reading of its own (the exact lookup is).
-    const HspellAnswer number =
-        ParseHspellAnswer({"*", "מילה חוקית: מספר", "\tמספר(ע,ז,יחיד)", "\tסיפר(פ,ז,יחיד,הווה)",
-                           "צירוף חוקי: מ+ספר", "\tסיפר(פ,מקור)", "\tספר(ע,ז,יחיד)"});
-    const std::vector<WordAnalysis> numberReadings = AnalyseWord("מספר", &number);
-    ASSERT_EQ(numberReadings.size(), 2u);
-    EXPECT_EQ(numberReadings[0].base, "סיפר");
-    EXPECT_EQ(numberReadings[0].prefix, "");
-    EXPECT_EQ(numberReadings[1].base, "ספר");
-    EXPECT_EQ(numberReadings[1].prefix, "מ");
-
-    // Without hspell, or when it rejects the word, the prefix rules alone.
-    const HspellAnswer rejected = ParseHspellAnswer({"# ובבית 0"});
-    for (const HspellAnswer* answer : {static_cast<const HspellAnswer*>(nullptr), &rejected}) {
-        const std::vector<WordAnalysis> alone = AnalyseWord("ובבית", answer);
-        ASSERT_EQ(alone.size(), 2u);
-        EXPECT_EQ(SourceName(alone[1].sources), "prefixes");
+// The readings of a word given hspell's answer to it, each as prefix + base [source].
+std::vector<std::string> Readings(const std::string& word, const std::vector<std::string>& said) {
+    const HspellAnswer answer = ParseHspellAnswer(said);
+    std::vector<std::string> readings;
+    for (const WordAnalysis& analysis : AnalyseWord(word, said.empty() ? nullptr : &answer)) {
+        readings.push_back(analysis.prefix + " + " + analysis.base + " [" +
+                           SourceName(analysis.sources) + "]");
     }
+    return readings;
+}
+
+TEST(Analysis, OrdersAndMergesTheReadingsOfBothSources) {
+    // hspell's answers as hspell 1.4 gives them. A reading without an object suffix comes before
+    // one with it; hspell's lemma of the word before any prefix split; the word itself is not a
+    // reading of its own (the exact lookup is); without hspell, or when it rejects the word, the
+    // prefix rules alone.
+    struct Case {
+        std::string word;
+        std::vector<std::string> said;
+        std::vector<std::string> readings;
+    };
+    const Case cases[] = {
+        {"שמחים",
+         {"*", "מילה חוקית: שמחים", "\tשימח(פ,נ,2,יחיד,ציווי,כינוי/ז,3,רבים)",
+          "\tשמח(פ,ז,רבים,הווה)"},
+         {" + שמח [hspell]", " + שימח [hspell]", "ש + מחים [prefixes]", "שמ + חים [prefixes]"}},
+        {"ובבית",
+         {"*", "צירוף חוקי: וב+בית", "\tבית(ע,ז,יחיד)", "\tבית(ע,ז,יחיד,סמיכות)"},
+         {"ו + בבית [prefixes]", "וב + בית [prefixes+hspell]"}},
+        {"מספר",
+         {"*", "מילה חוקית: מספר", "\tמספר(ע,ז,יחיד)", "\tסיפר(פ,ז,יחיד,הווה)", "צירוף חוקי: מ+ספר",
+          "\tסיפר(פ,מקור)", "\tספר(ע,ז,יחיד)"},
+         {" + סיפר [hspell]", "מ + ספר [prefixes+hspell]"}},
+        {"ובבית", {}, {"ו + בבית [prefixes]", "וב + בית [prefixes]"}},
+        {"ובבית", {"# ובבית 0"}, {"ו + בבית [prefixes]", "וב + בית [prefixes]"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Readings(c.word, c.said), c.readings) << c.word;
+
+    const HspellAnswer glad = ParseHspellAnswer(cases[0].said);
+    const WordAnalysis lemma = AnalyseWord("שמחים", &glad).front();
+    EXPECT_TRUE(lemma.inflected);
+    EXPECT_EQ(lemma.partsOfSpeech, std::vector<PartOfSpeech>{PartOfSpeech::Verb});
+    EXPECT_TRUE(AnalyseWord("ובבית", nullptr)[1].articleMayBeHidden);
     EXPECT_EQ(PrefixParticles("וב", true), (std::vector<std::string>{"ו", "ב", "(ה)"}));
 }
 
