@@ -334,7 +334,7 @@ bool StartHspell(HspellProcess& process, const HspellOptions& options) {
     process.pending.clear();
     process.answerTimeoutMs = options.answerTimeoutMs;
     if (options.program.empty()) {
-        process.failure = "hspell is turned off (THES_HSPELL is empty)";
+        process.failure = "THES_HSPELL is empty, which turns hspell off";
         return false;
     }
     int channel[2];
