@@ -333,10 +333,17 @@ int main(int argc, char** argv) {
     LookupOptions lookup;
     CLI::App* lookupCommand = app.add_subcommand(
         "lookup", "Look words up through the engine, as a word processor does, and print their "
-                  "senses and, under each, its words with their labels");
+                  "senses and, under each, its words with their labels. A word not found as it "
+                  "stands is analysed: prefixes (ו ה ב כ ל מ ש and their sequences) are "
+                  "stripped, and hspell, where installed (THES_HSPELL names another program, "
+                  "empty turns it off), gives its lemmas; the readings found are answered, and "
+                  "the words offered carry the word's prefix. Inflection endings are not put "
+                  "back: the synonyms of a lemma are offered as lemmas");
     lookupCommand->add_option("--lexicon", lookup.lexicon,
                               "Lexicon file (default: the bundled Hebrew lexicon)");
     lookupCommand->add_flag("--json", lookup.json, "Print the answers as JSON");
+    lookupCommand->add_flag("--exact", lookup.exact,
+                            "Look words up only as they stand: no prefix or hspell analysis");
     lookupCommand->add_option("words", lookup.words,
                               "Words to look up; without any, words are read from standard "
                               "input, one a line");
