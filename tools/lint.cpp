@@ -224,7 +224,9 @@ void CheckOpposites(const SourceLexicon& lexicon, const HeadwordIndex& index,
                         " lists no opposite " + Quoted(headword.text.bytes) +
                         (sense.hasWord && sense.word.bytes != headword.text.bytes
                              ? " or " + Quoted(sense.word.bytes)
-                             : std::string()));
+                             : std::string()) +
+                        " (it is at " + Place(lexicon, lexicon.headwords[other->second].text.at) +
+                        ")");
             }
         }
     }

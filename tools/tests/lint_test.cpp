@@ -51,7 +51,8 @@ TEST(Lint, FindsEachStructureFaultAtItsPlace) {
     const std::vector<std::pair<std::string, std::string>> expected = {
         {bad + ":7:14", "the sense lists its own headword 'חם'"},
         {bad + ":8:14", "'קר' is an opposite of 'חם' here, but the headword 'קר' lists no "
-                        "opposite 'חם'"},
+                        "opposite 'חם' (it is at " +
+                            bad + ":10:10)"},
         {bad + ":13:14", "'צונן' is listed twice in this sense (first at line 12)"},
         {bad + ":16:19", "the only sense of 'מהיר' is named 'זריז'; a headword with one sense "
                          "names it with the headword itself"},
