@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,44 @@ bool ReadExceptions(const std::string& source, uint32_t sourceFile, SourceLexico
     return true;
 }
 
-int Lint(const std::vector<std::string>& sources) {
+struct LintCommand {
+    std::vector<std::string> sources;
+    std::vector<std::string> commonLists; // word lists of common words, for closure
+    bool showClosure = false;
+};
+
+// The closure count over the word lists, and each gap when asked for. Not a finding: the
+// lexicon grows towards it.
+bool ReportClosure(const LintCommand& command, const SourceLexicon& lexicon) {
+    std::set<std::string> common;
+    for (const std::string& path : command.commonLists) {
+        std::string text;
+        std::string error;
+        if (!ReadWholeFile(path, text, error)) {
+            std::fprintf(stderr, "thes lint: %s\n", error.c_str());
+            return false;
+        }
+        ReadWordList(text, common);
+    }
+    const std::vector<ClosureGap> gaps = FindClosureGaps(lexicon, common);
+    if (command.showClosure) {
+        for (const ClosureGap& gap : gaps) {
+            Diagnostic note;
+            note.at = gap.at;
+            note.message = "note: '" + gap.word + "' is a common word without an entry of its own";
+            std::printf("%s\n", FormatDiagnostic(lexicon, note).c_str());
+        }
+    }
+    std::fprintf(stderr,
+                 "thes lint: closure: %zu listed words of the %zu common words have no entry of "
+                 "their own%s\n",
+                 gaps.size(), common.size(),
+                 gaps.empty() || command.showClosure ? "" : " (--show-closure lists them)");
+    return true;
+}
+
+int Lint(const LintCommand& command) {
+    const std::vector<std::string>& sources = command.sources;
     SourceLexicon lexicon;
     std::vector<Diagnostic> errors;
     std::vector<LintExceptions> exceptions;
@@ -188,6 +226,7 @@ int Lint(const std::vector<std::string>& sources) {
         std::fprintf(stderr, "thes lint: %s\n", note.c_str());
     std::fprintf(stderr, "thes lint: %zu headwords in %zu sources, %zu findings\n",
                  lexicon.headwords.size(), sources.size(), report.findings.size());
+    if (!command.commonLists.empty() && !ReportClosure(command, lexicon)) return kExitError;
     return report.findings.empty() ? kExitDone : kExitFindings;
 }
 
@@ -356,14 +395,20 @@ int main(int argc, char** argv) {
     compileCommand->add_option("sources", sources, "Source files")->required();
     compileCommand->add_option("-o,--output", compileOutput, "Lexicon file to write")->required();
 
-    std::vector<std::string> lintSources;
+    LintCommand lint;
     CLI::App* lintCommand = app.add_subcommand(
         "lint", "Check lexicon sources against the lexicon's conventions (data/README.md): "
-                "structure, and spelling and word class through hspell where it is installed, "
-                "with the exceptions of X.exceptions beside X.lexsrc. Prints each finding as "
-                "file:line:column: reason. Exit codes: 0 clean, 1 findings, 2 error");
-    lintCommand->add_option("sources", lintSources, "Source files, checked as one lexicon")
+                "structure, and spelling and word class through hspell where it is installed "
+                "(THES_HSPELL names it; empty turns it off), with the exceptions of X.exceptions "
+                "beside X.lexsrc. Prints each finding as file:line:column: reason. Exit codes: 0 "
+                "clean, 1 findings, 2 error");
+    lintCommand->add_option("sources", lint.sources, "Source files, checked as one lexicon")
         ->required();
+    lintCommand->add_option("--common", lint.commonLists,
+                            "Word lists of common words (one a line): count the listed words "
+                            "among them that have no entry of their own");
+    lintCommand->add_flag("--show-closure", lint.showClosure,
+                          "With --common, print each such word where it is first listed");
 
     std::string dumpInput;
     std::string dumpOutput;
@@ -404,7 +449,7 @@ int main(int argc, char** argv) {
         return RunLookup(lookup, stdout, stderr);
     }
     if (compileCommand->parsed()) return Compile(sources, compileOutput);
-    if (lintCommand->parsed()) return Lint(lintSources);
+    if (lintCommand->parsed()) return Lint(lint);
     if (dumpCommand->parsed()) return Dump(dumpInput, dumpOutput);
     if (importCommand->parsed()) return ImportMyThesFile(importInput, importOutput, importLimit);
     if (exportCommand->parsed()) return ExportMyThesFiles(exportInput, exportDirectory, exportName);

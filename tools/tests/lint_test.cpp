@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "lint.h"
@@ -265,6 +266,30 @@ TEST(Lint, ErrorsOfTheSourcesAndExceptionsStopIt) {
 
     run = RunThes({"lint", dir.File("missing.lexsrc")});
     EXPECT_EQ(run.exit, 2);
+}
+
+TEST(Lint, CountsCommonListedWordsWithoutAnEntry) {
+    std::set<std::string> common;
+    ReadWordList("# common words\r\nבית\n  ספר \n\nעבר\nבית-ספר\nחלון\n", common);
+    EXPECT_EQ(common, (std::set<std::string>{"בית", "ספר", "עבר", "בית-ספר", "חלון"}));
+    // בית is a headword, בית-ספר is one as בית ספר, חלון is not listed, ספר is listed twice
+    // (reported where it first stands), the phrase ספר טוב is no word of the lists.
+    const SourceLexicon lexicon = Parse("headword בית\n"
+                                        "  sense noun בית\n"
+                                        "    synonyms דירה\n"
+                                        "    synonyms ספר\n"
+                                        "    related בית-ספר\n"
+                                        "headword בית ספר\n"
+                                        "  sense noun בית ספר\n"
+                                        "    synonyms ספר טוב\n"
+                                        "    synonyms ספר\n"
+                                        "    opposite עבר\n");
+    std::vector<std::string> gaps;
+    for (const ClosureGap& gap : FindClosureGaps(lexicon, common)) {
+        gaps.push_back(gap.word + " " + std::to_string(gap.at.line) + ":" +
+                       std::to_string(gap.at.column));
+    }
+    EXPECT_EQ(gaps, (std::vector<std::string>{"ספר 4:14", "עבר 10:14"}));
 }
 
 // The lexicon writers run thes lint before they commit: the bundled sources stay clean, and the
