@@ -107,16 +107,19 @@ struct MadeWord {
     const SourceText* text;
     uint8_t relation;
     const SourceWord* written; // its note and style; null for the group's headword
+    int32_t at;                // the planned entry its text is first at
 };
 struct MadeSense {
-    int32_t at;       // the planned entry of the word it is made for
-    int32_t headword; // the group
+    int32_t at;         // the planned entry of the word it is made for
+    int32_t headwordAt; // the planned entry its group's headword is linked at, or -1
+    int32_t headword;   // the group
     int32_t sense;
     std::vector<MadeWord> words;
 };
 struct MadeSenses {
     std::vector<MadeSense> senses;
     std::vector<std::vector<int32_t>> of; // by planned entry: its kept made senses, in order
+    std::vector<int32_t> entries;         // by planned entry: its first entry in the file
 };
 
 constexpr bool IsSynonymRelation(uint8_t relation) {
@@ -149,8 +152,6 @@ struct PrefixSums {
 // as long as they fit: a listed entry up to kMaxLinkedEntry, the engine's sense list, 100
 // words a sense; the written layout is never changed, only made senses are left out.
 MadeSenses MakeSenses(const SourceLexicon& lexicon, const std::vector<Planned>& planned,
-                      const std::unordered_map<std::string_view, int32_t>& headwordByText,
-                      const std::unordered_map<std::string, int32_t>& headwordByKey,
                       GroupReport& report) {
     MadeSenses made;
     made.of.resize(planned.size());
@@ -162,60 +163,8 @@ MadeSenses MakeSenses(const SourceLexicon& lexicon, const std::vector<Planned>& 
         return lexicon.headwords[static_cast<size_t>(headword)].senses[static_cast<size_t>(sense)];
     };
 
-    // The candidates, in group order, at most kMaxMadeSenses a word once merged.
-    std::vector<std::vector<std::string>> signatures(planned.size());
-    std::vector<std::string_view> listed;
-    for (const Planned& group : planned) {
-        if (group.headword < 0) continue;
-        const SourceSense& sense = senseOf(group.headword, group.sense);
-        if (!sense.hasWord || sense.code == kHiddenClass || sense.wordsWithheld) continue;
-        const SourceText& headword = lexicon.headwords[static_cast<size_t>(group.headword)].text;
-        listed.clear();
-        for (const SourceWord& member : sense.words) {
-            const std::string& text = member.text.bytes;
-            if (!IsSynonymRelation(member.relation) || headwordByText.count(text) ||
-                std::find(listed.begin(), listed.end(), text) != listed.end()) {
-                continue;
-            }
-            listed.push_back(text);
-            if (!LookupsCanFind(text) || headwordByKey.count(HeadwordKey(text))) continue;
-            MadeSense candidate{firstAt.at(text), group.headword, group.sense, {}};
-            auto add = [&](const SourceText& word, uint8_t relation, const SourceWord* written) {
-                if (word.bytes == text) return;
-                for (const MadeWord& present : candidate.words) {
-                    if (present.text->bytes == word.bytes) return;
-                }
-                candidate.words.push_back({&word, relation, written});
-            };
-            if (headword.bytes != sense.word.bytes) add(headword, kSynonymsRelation, nullptr);
-            for (const SourceWord& word : sense.words) {
-                if (IsSynonymRelation(word.relation) || word.relation == kOppositeRelation) {
-                    add(word.text, word.relation, &word);
-                }
-            }
-            // The words as a set, synonyms and opposites apart, with the class and sense word.
-            std::vector<std::string> members{"s" + sense.word.bytes};
-            for (const MadeWord& word : candidate.words) {
-                members.push_back((word.relation == kOppositeRelation ? "o" : "s") +
-                                  word.text->bytes);
-            }
-            std::sort(members.begin(), members.end());
-            members.erase(std::unique(members.begin(), members.end()), members.end());
-            std::string signature(1, static_cast<char>(sense.code));
-            for (const std::string& member : members) signature += member + '\0';
-            std::vector<std::string>& earlier = signatures[static_cast<size_t>(candidate.at)];
-            if (std::find(earlier.begin(), earlier.end(), signature) != earlier.end()) {
-                ++report.merged;
-            } else if (earlier.size() >= kMaxMadeSenses) {
-                ++report.overBound;
-            } else {
-                earlier.push_back(std::move(signature));
-                made.senses.push_back(std::move(candidate));
-            }
-        }
-    }
-
-    // The written layout: every listed text, and the last of them, which a link must reach.
+    // The written layout: every listed text, and the last of them, which a link must reach. A
+    // layout that does not fit without made senses gets none.
     int64_t lastLinked = -1;
     auto linked = [&](const std::string& text) {
         const auto found = firstAt.find(text);
@@ -227,6 +176,89 @@ MadeSenses MakeSenses(const SourceLexicon& lexicon, const std::vector<Planned>& 
         if (sense.hasWord) linked(sense.word.bytes);
         for (const SourceWord& word : sense.words) linked(word.text.bytes);
     }
+    if (lastLinked + 1 > kMaxLinkedEntry) return made;
+
+    // The listed words that may get made senses: found by lookups, and in a run of one key
+    // without a headword, whose senses a lookup of the key lists already.
+    std::vector<bool> eligible(planned.size(), false);
+    for (size_t first = 0, end = 0; first < planned.size(); first = end) {
+        bool headword = false;
+        for (end = first; end < planned.size() && planned[end].key == planned[first].key; ++end) {
+            headword = headword || planned[end].headword >= 0;
+        }
+        for (size_t i = first; i < end && !headword; ++i) {
+            eligible[i] = LookupsCanFind(planned[i].text);
+        }
+    }
+
+    // The candidates, in group order, at most kMaxMadeSenses a word once merged. A group's
+    // words (its headword where it is not the sense word, then its synonyms and opposites,
+    // each text once) are gathered once, with the planned entry of each; a word's sense lists
+    // them without itself. Its signature, to tell equal senses apart, is its class and the
+    // entries of its words and sense word as a set, opposites apart.
+    std::vector<std::vector<std::vector<uint64_t>>> signatures(planned.size());
+    std::vector<MadeWord> words;
+    std::vector<int32_t> wordAt;
+    std::vector<int32_t> listed;
+    std::vector<uint64_t> signature;
+    auto member = [](int32_t at, bool opposite) {
+        return (static_cast<uint64_t>(at) << 1) | static_cast<uint64_t>(opposite);
+    };
+    for (const Planned& group : planned) {
+        if (group.headword < 0) continue;
+        const SourceSense& sense = senseOf(group.headword, group.sense);
+        if (!sense.hasWord || sense.code == kHiddenClass || sense.wordsWithheld) continue;
+        const SourceText& headword = lexicon.headwords[static_cast<size_t>(group.headword)].text;
+        words.clear();
+        wordAt.clear();
+        listed.clear();
+        // Adds a word unless its text is there already; its planned entry.
+        auto add = [&](const SourceText& word, uint8_t relation, const SourceWord* written) {
+            const int32_t at = firstAt.at(word.bytes);
+            if (std::find(wordAt.begin(), wordAt.end(), at) == wordAt.end()) {
+                words.push_back({&word, relation, written, at});
+                wordAt.push_back(at);
+            }
+            return at;
+        };
+        int32_t headwordAt = -1;
+        if (headword.bytes != sense.word.bytes) {
+            headwordAt = add(headword, kSynonymsRelation, nullptr);
+        }
+        for (const SourceWord& word : sense.words) {
+            if (word.relation == kOppositeRelation) add(word.text, word.relation, &word);
+            if (IsSynonymRelation(word.relation)) {
+                const int32_t at = add(word.text, word.relation, &word);
+                if (eligible[static_cast<size_t>(at)] &&
+                    std::find(listed.begin(), listed.end(), at) == listed.end()) {
+                    listed.push_back(at);
+                }
+            }
+        }
+        const int32_t senseWordAt = firstAt.at(sense.word.bytes);
+        for (int32_t at : listed) {
+            MadeSense candidate{at, headwordAt, group.headword, group.sense, {}};
+            signature.assign(1, member(senseWordAt, false));
+            for (size_t k = 0; k < words.size(); ++k) {
+                if (wordAt[k] == at) continue;
+                candidate.words.push_back(words[k]);
+                signature.push_back(member(wordAt[k], words[k].relation == kOppositeRelation));
+            }
+            std::sort(signature.begin(), signature.end());
+            signature.erase(std::unique(signature.begin(), signature.end()), signature.end());
+            signature.push_back(sense.code);
+            std::vector<std::vector<uint64_t>>& earlier = signatures[static_cast<size_t>(at)];
+            if (std::find(earlier.begin(), earlier.end(), signature) != earlier.end()) {
+                ++report.merged;
+            } else if (earlier.size() >= kMaxMadeSenses) {
+                ++report.overBound;
+            } else {
+                earlier.push_back(signature);
+                made.senses.push_back(std::move(candidate));
+            }
+        }
+    }
+
     // The start of each run of one key, for its sense list: a made sense's run holds no
     // headword, so its list holds only made senses.
     std::vector<int32_t> runOf(planned.size());
@@ -258,10 +290,8 @@ MadeSenses MakeSenses(const SourceLexicon& lexicon, const std::vector<Planned>& 
             drop(sense, "with more than 100 words, the most the engine lists of a sense");
             continue;
         }
-        int64_t last = lastLinked;
-        for (const MadeWord& word : sense.words) {
-            last = std::max<int64_t>(last, firstAt.at(word.text->bytes));
-        }
+        // Its words other than the headword are listed by the group already.
+        const int64_t last = std::max<int64_t>(lastLinked, sense.headwordAt);
         const bool another = !made.of[at].empty();
         const int64_t lastEntry =
             entryAt(last) + (another && static_cast<int64_t>(at) < last ? 1 : 0);
@@ -382,10 +412,12 @@ bool CompileLexicon(const SourceLexicon& lexicon, LexiconImage& image,
     GroupReport made;
     MadeSenses senses;
     if (options.groups && !HasErrors(found)) {
-        senses = MakeSenses(lexicon, planned, headwordByText, headwordByKey, made);
+        senses = MakeSenses(lexicon, planned, made);
         std::vector<Planned> expanded;
         expanded.reserve(planned.size() + made.senses - made.words);
+        senses.entries.resize(planned.size());
         for (size_t i = 0; i < planned.size(); ++i) {
+            senses.entries[i] = static_cast<int32_t>(expanded.size() + 1);
             if (senses.of[i].empty()) {
                 expanded.push_back(std::move(planned[i]));
                 continue;
@@ -416,11 +448,8 @@ bool CompileLexicon(const SourceLexicon& lexicon, LexiconImage& image,
     out.entries.push_back(none);
     TextTable notes{{}, &out.notes};
     TextTable styles{{}, &out.styles};
-    auto linkTo = [&](const SourceText& text, ModelRef ref, const char* what) -> uint16_t {
-        // Only a headword without senses has no entry, and that is reported as an error.
-        const auto found = entryOf.find(text.bytes);
-        if (found == entryOf.end()) return 0;
-        const int32_t entry = found->second;
+    auto linkEntry = [&](int32_t entry, const SourceText& text, ModelRef ref,
+                         const char* what) -> uint16_t {
         if (entry > kMaxLinkedEntry) {
             report(text.at, Problem::BeyondLink, ref,
                    std::string(what) + " " + Quoted(text.bytes) + " is entry " +
@@ -429,6 +458,11 @@ bool CompileLexicon(const SourceLexicon& lexicon, LexiconImage& image,
             return 0;
         }
         return static_cast<uint16_t>(entry);
+    };
+    auto linkTo = [&](const SourceText& text, ModelRef ref, const char* what) -> uint16_t {
+        // Only a headword without senses has no entry, and that is reported as an error.
+        const auto found = entryOf.find(text.bytes);
+        return found == entryOf.end() ? 0 : linkEntry(found->second, text, ref, what);
     };
 
     size_t runStart = 0;
@@ -458,7 +492,8 @@ bool CompileLexicon(const SourceLexicon& lexicon, LexiconImage& image,
             }
             for (const MadeWord& word : sense.words) {
                 WriterLink link;
-                link.target = linkTo(*word.text, ref, "word");
+                link.target = linkEntry(senses.entries[static_cast<size_t>(word.at)], *word.text,
+                                        ref, "word");
                 link.relation = word.relation;
                 if (word.written && word.written->hasNote) {
                     link.note = TableIndex(notes, word.written->note, report, Problem::TooManyNotes,
