@@ -71,7 +71,26 @@ void PrintDiagnostics(const char* command, const SourceLexicon& lexicon,
     }
 }
 
-int Compile(const std::vector<std::string>& sources, const std::string& output) {
+// The compile report's line on the senses made for listed words, and what was left out.
+void PrintGroupReport(const GroupReport& report) {
+    std::fprintf(stderr, "thes compile: made %zu senses for %zu words that are only listed",
+                 report.senses, report.words);
+    if (report.merged > 0) std::fprintf(stderr, "; %zu merged into an equal one", report.merged);
+    if (report.overBound > 0) {
+        std::fprintf(stderr, "; %zu left out beyond %zu a word", report.overBound, kMaxMadeSenses);
+    }
+    std::fprintf(stderr, "\n");
+    for (const auto& [why, count] : report.dropped) {
+        std::fprintf(stderr, "thes compile: warning: dropped %zu made senses %s\n", count,
+                     why.c_str());
+    }
+    if (!report.firstDropped.empty()) {
+        std::fprintf(stderr, "thes compile: the first dropped: %s\n", report.firstDropped.c_str());
+    }
+}
+
+int Compile(const std::vector<std::string>& sources, const std::string& output,
+            const CompileOptions& options) {
     SourceLexicon lexicon;
     std::vector<Diagnostic> diagnostics;
     for (const std::string& path : sources) {
@@ -86,7 +105,8 @@ int Compile(const std::vector<std::string>& sources, const std::string& output) 
     thes::LexiconImage image;
     const bool parsed = !HasErrors(diagnostics);
     // A source that does not parse is not laid out: its model is incomplete.
-    const bool compiled = parsed && CompileLexicon(lexicon, image, diagnostics);
+    GroupReport groups;
+    const bool compiled = parsed && CompileLexicon(lexicon, image, diagnostics, options, &groups);
     PrintDiagnostics("compile", lexicon, diagnostics);
     if (!compiled) {
         std::fprintf(stderr, "thes compile: %s not written\n", output.c_str());
@@ -97,6 +117,7 @@ int Compile(const std::vector<std::string>& sources, const std::string& output) 
         std::fprintf(stderr, "thes compile: %s\n", error.c_str());
         return kExitError;
     }
+    if (options.groups) PrintGroupReport(groups);
     return kExitDone;
 }
 
@@ -254,20 +275,25 @@ bool WriteOutput(const char* command, const std::string& path, const std::string
     return true;
 }
 
-int Dump(const std::string& path, const std::string& output) {
+int Dump(const std::string& path, const std::string& output, const DumpOptions& options) {
     LexiconFile file;
     if (!LoadLexiconFile("dump", path, file)) return kExitError;
     const std::string name = fs::path(path).filename().string();
     SourceLexicon source;
     std::vector<std::string> warnings;
-    DumpLexicon(file, name, source, warnings);
+    const CompileOptions compile = DumpLexicon(file, name, source, warnings, options);
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "thes dump: warning: %s\n", warning.c_str());
     }
-    const std::string text = FormatSource(source, {"Lexicon source dumped from " + name});
-    if (!WriteOutput("dump", output, text)) return kExitError;
+    const DumpCheck check = CheckDump(file, source, compile);
+    std::vector<std::string> header{"Lexicon source dumped from " + name};
+    if (options.all) {
+        header.push_back("with the senses thes compile made for listed words (--all)");
+    } else if (check.identical && check.needsNoGroups) {
+        header.push_back("compiled without groups: thes compile --no-groups gives it back");
+    }
+    if (!WriteOutput("dump", output, FormatSource(source, header))) return kExitError;
 
-    const DumpCheck check = CheckDump(file, source);
     if (!check.compiles) {
         std::fprintf(stderr, "thes dump: the dump does not compile:\n");
         for (const std::string& error : check.errors) std::fprintf(stderr, "  %s\n", error.c_str());
@@ -278,7 +304,11 @@ int Dump(const std::string& path, const std::string& output) {
                      check.firstDifference.c_str());
         return kExitError;
     }
-    if (!check.identical) {
+    if (!check.identical && options.all) {
+        std::fprintf(stderr, "thes dump: note: with --all the made senses are written as senses; "
+                             "the dump compiles to a file with the same answers, not the same "
+                             "bytes\n");
+    } else if (!check.identical) {
         std::fprintf(stderr,
                      "thes dump: note: %s is not laid out as thes compile lays a lexicon "
                      "out; the dump compiles to a file with the same answers, not the "
@@ -394,6 +424,10 @@ int main(int argc, char** argv) {
                    "file; nothing is written when a source has an error");
     compileCommand->add_option("sources", sources, "Source files")->required();
     compileCommand->add_option("-o,--output", compileOutput, "Lexicon file to write")->required();
+    bool noGroups = false;
+    compileCommand->add_flag("--no-groups", noGroups,
+                             "Make no senses for the words that are only listed (by default each "
+                             "gets a sense for every group it is listed in as a synonym)");
 
     LintCommand lint;
     CLI::App* lintCommand = app.add_subcommand(
@@ -416,6 +450,9 @@ int main(int argc, char** argv) {
         "dump", "Write a lexicon file back as source; compiling it gives the same lexicon");
     dumpCommand->add_option("lexicon", dumpInput, "Lexicon file")->required();
     dumpCommand->add_option("-o,--output", dumpOutput, "Source file to write (default: stdout)");
+    DumpOptions dumpOptions;
+    dumpCommand->add_flag("--all", dumpOptions.all,
+                          "Write also the senses thes compile made for listed words, for review");
 
     std::string importInput;
     std::string importOutput;
@@ -448,9 +485,9 @@ int main(int argc, char** argv) {
         if (lookup.lexicon.empty()) lookup.lexicon = BundledLexicon(argv[0]);
         return RunLookup(lookup, stdout, stderr);
     }
-    if (compileCommand->parsed()) return Compile(sources, compileOutput);
+    if (compileCommand->parsed()) return Compile(sources, compileOutput, {!noGroups});
     if (lintCommand->parsed()) return Lint(lint);
-    if (dumpCommand->parsed()) return Dump(dumpInput, dumpOutput);
+    if (dumpCommand->parsed()) return Dump(dumpInput, dumpOutput, dumpOptions);
     if (importCommand->parsed()) return ImportMyThesFile(importInput, importOutput, importLimit);
     if (exportCommand->parsed()) return ExportMyThesFiles(exportInput, exportDirectory, exportName);
     return kExitError;
