@@ -20,6 +20,7 @@ PROGRAM = "/usr/lib/libreoffice/program"
 SOFFICE = os.path.join(PROGRAM, "soffice")
 UNOPKG = os.path.join(PROGRAM, "unopkg")
 SHARED_CACHE = "/usr/lib/libreoffice/share/uno_packages"
+SYSTEM_MYTHES = "/usr/share/mythes"
 SAMPLE_SIZE = 250
 
 # The MyThes part of speech of each word-class code, and the marker of each relation code, as
@@ -44,6 +45,20 @@ def run(command, **kwargs):
             " ".join(command), result.returncode, result.stdout.decode(errors="replace"),
             result.stderr.decode(errors="replace")))
     return result
+
+
+def check_installed(args, work):
+    """The MyThes files in /usr/share/mythes are what export-mythes writes of the installed
+    lexicon; gives their headwords."""
+    exported = os.path.join(work, "exported")
+    run([args.thes, "export-mythes", args.lexicon, "-o", exported, "--name", "he_IL_v2"])
+    for member in ("th_he_IL_v2.dat", "th_he_IL_v2.idx"):
+        with open(os.path.join(exported, member), "rb") as expected, \
+                open(os.path.join(SYSTEM_MYTHES, member), "rb") as installed:
+            if installed.read() != expected.read():
+                fail("%s in %s is not what export-mythes writes" % (member, SYSTEM_MYTHES))
+    with open(os.path.join(SYSTEM_MYTHES, "th_he_IL_v2.idx"), encoding="utf-8") as index:
+        return [line.rstrip("\n").rsplit("|", 1)[0] for line in index.readlines()[2:]]
 
 
 def check_package(args, work):
@@ -225,48 +240,59 @@ def tree(path):
     return listing
 
 
-def shared_install(args, work, before, headwords, answers, prefixed):
+def restore_shared_cache(before):
+    """Removes what LibreOffice added to its shared folder since its listing was before: the
+    first start on a machine makes its cache, and unopkg remove --shared only marks the copy
+    removed (the next start deletes it)."""
+    for name in sorted(tree(SHARED_CACHE) - before, reverse=True):
+        if os.path.isdir(name) and not os.path.islink(name):
+            shutil.rmtree(name, ignore_errors=True)
+        elif os.path.lexists(name):
+            os.remove(name)
+    left = tree(SHARED_CACHE) - before
+    if left:
+        fail("left in %s: %s" % (SHARED_CACHE, sorted(left)))
+
+
+def shared_install(args, work, headwords, answers, prefixed):
     """As an administrator installs it for every user (unopkg add --shared, as root), seen from
-    a profile made afterwards; then removed, leaving LibreOffice's shared folder as it was
-    before the test (before: its listing)."""
+    a profile made afterwards; then removed."""
     env = dict(os.environ, HOME=work)
     installer = os.path.join(work, "installer-profile")
-    identifier = None
+    with zipfile.ZipFile(args.oxt) as oxt:
+        description = xml.dom.minidom.parseString(oxt.read("description.xml"))
+    identifier = description.getElementsByTagName("identifier")[0].getAttribute("value")
+    added = False
     try:
         run([UNOPKG, "add", "--shared", "--suppress-license", profile_url(installer), args.oxt],
             env=env)
+        added = True
         listed = run([UNOPKG, "list", "--shared", profile_url(installer)], env=env).stdout.decode()
-        identifier = next(line.split(":", 1)[1].strip() for line in listed.splitlines()
-                          if line.startswith("Identifier:") and "hebrew" in line)
+        if "Identifier: " + identifier not in listed:
+            fail("shared install: unopkg does not list %s:\n%s" % (identifier, listed))
         check_office("shared install", work, os.path.join(work, "shared-profile"), headwords,
                      answers, prefixed)
     finally:
-        if identifier:
+        if added:
             run([UNOPKG, "remove", "--shared", profile_url(installer), identifier], env=env)
-        # unopkg only marks the copy removed; the next start of LibreOffice deletes it. The
-        # first start on this machine also makes the shared folder's cache: that goes too.
-        Office(os.path.join(work, "cleanup-profile"), work).close()
-        for name in sorted(tree(SHARED_CACHE) - before, reverse=True):
-            if os.path.isdir(name) and not os.path.islink(name):
-                shutil.rmtree(name, ignore_errors=True)
-            elif os.path.lexists(name):
-                os.remove(name)
-        left = tree(SHARED_CACHE) - before
-        if left:
-            fail("shared install: left in %s: %s" % (SHARED_CACHE, sorted(left)))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--thes", required=True, help="the thes command of the build")
     parser.add_argument("--lexicon", required=True, help="the bundled lexicon of the build")
-    parser.add_argument("--oxt", required=True, help="the extension of the build")
+    parser.add_argument("--oxt", help="the extension of the build")
+    parser.add_argument("--installed", action="store_true",
+                        help="no extension: the thesaurus files installed in %s, which the "
+                        "installed thes and lexicon must match" % SYSTEM_MYTHES)
     args = parser.parse_args()
+    if not args.installed and not args.oxt:
+        parser.error("--oxt or --installed is needed")
 
     work = tempfile.mkdtemp(prefix="thes-libreoffice-")
     os.chmod(work, 0o755)
     try:
-        headwords = check_package(args, work)
+        headwords = check_installed(args, work) if args.installed else check_package(args, work)
         try:
             import uno  # noqa: F401
         except ImportError:
@@ -283,11 +309,19 @@ def main():
         # stem and looks up בית.
         prefixed = [("ובבית", engine_answers(args, ["בית"])[0])]
         shared_before = tree(SHARED_CACHE)
-        user_install(args, work, sample, answers, prefixed)
-        if os.geteuid() == 0:
-            shared_install(args, work, shared_before, sample, answers, prefixed)
-        else:
-            print("shared install not tried: it needs root")
+        try:
+            if args.installed:
+                check_office("system install", work, os.path.join(work, "profile"), sample,
+                             answers, prefixed)
+            else:
+                user_install(args, work, sample, answers, prefixed)
+                if os.geteuid() == 0:
+                    shared_install(args, work, sample, answers, prefixed)
+                else:
+                    print("shared install not tried: it needs root")
+        finally:
+            if os.geteuid() == 0:
+                restore_shared_cache(shared_before)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
