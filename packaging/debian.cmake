@@ -27,14 +27,9 @@ file(WRITE ${_debian_dir}/changelog
   "${THES_PACKAGE_NAME} (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
   "  * Version ${PROJECT_VERSION} of the engine, the thes command and the bundled lexicon.\n\n"
   " -- ${THES_PACKAGE_MAINTAINER}  ${_date}\n")
-find_program(THES_GZIP gzip REQUIRED)
-add_custom_command(
-  OUTPUT ${_debian_dir}/changelog.gz
-  COMMAND ${THES_GZIP} -9nkf ${_debian_dir}/changelog
-  DEPENDS ${_debian_dir}/changelog
-  VERBATIM)
-add_custom_target(debian_changelog ALL DEPENDS ${_debian_dir}/changelog.gz)
-install(FILES ${_debian_dir}/copyright ${_debian_dir}/changelog.gz DESTINATION ${THES_DOC_DIR})
+thes_gzip(debian_changelog ${_debian_dir}/changelog ${_debian_dir}/doc/changelog.gz)
+install(FILES ${_debian_dir}/copyright ${_debian_dir}/doc/changelog.gz
+        DESTINATION ${THES_DOC_DIR})
 
 # The library is in the dynamic linker's directories: dpkg's ldconfig trigger remakes its cache
 # on install and removal, as Debian asks. (CPack's postinst and postrm call ldconfig as well.)

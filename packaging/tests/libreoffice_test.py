@@ -115,8 +115,9 @@ def expected_meanings(answer):
 
 
 def engine_answers(args, words):
-    looked = subprocess.run([args.thes, "lookup", "--json"], input="\n".join(words).encode(),
-                            capture_output=True)
+    # --exact: the words as they stand, as MyThes holds them (LibreOffice's stemming is its own).
+    looked = subprocess.run([args.thes, "lookup", "--json", "--exact"],
+                            input="\n".join(words).encode(), capture_output=True)
     if looked.returncode not in (0, 1):
         raise RuntimeError("thes lookup --json failed: " + looked.stderr.decode())
     answers = json.loads(looked.stdout)
