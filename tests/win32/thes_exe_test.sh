@@ -51,7 +51,7 @@ same_output() {
 }
 
 sources() {
-    ls "$HEBREW_SOURCES"/*.lexsrc | LC_ALL=C sort
+    find "$HEBREW_SOURCES" -maxdepth 1 -name "*.lexsrc" | LC_ALL=C sort
 }
 
 case "$1" in
