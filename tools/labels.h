@@ -25,6 +25,14 @@ constexpr NamedCode kRelations[] = {
     {"synonyms", 128}, {"synonym", 136}, {"hyponym", 129}, {"opposite", 130}, {"related", 65},
 };
 
+constexpr uint8_t kNounClass = 0;
+constexpr uint8_t kAdjectiveClass = 1;
+constexpr uint8_t kVerbClass = 2;
+constexpr uint8_t kNoClass = 3;
+constexpr uint8_t kAdverbClass = 4;
+constexpr uint8_t kPronounClass = 5;
+constexpr uint8_t kInterjectionClass = 8;
+constexpr uint8_t kOtherClass = 9;
 constexpr uint8_t kHiddenClass = 130;
 constexpr uint8_t kPlaceholderCode = 137; // the engine's one item for a sense without words
 constexpr uint8_t kSynonymsRelation = 128;

@@ -1,6 +1,6 @@
 // The thes command: looks words up through the engine, compiles lexicon sources into lexicon
-// files, dumps lexicon files back to source, and converts from and to MyThes data. Exit codes:
-// 0 found or done, 1 not found, 2 error.
+// files, checks sources (lint), dumps lexicon files back to source, and converts from and to
+// MyThes data. Exit codes: 0 found or done, 1 not found or findings, 2 error.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +9,7 @@
 
 #include "compiler.h"
 #include "dump.h"
+#include "lint.h"
 #include "lookup.h"
 #include "main.h"
 #include "mythes.h"
@@ -30,6 +31,7 @@ using namespace thes::tools;
 namespace fs = std::filesystem;
 
 constexpr int kExitDone = 0;
+constexpr int kExitFindings = 1;
 constexpr int kExitError = 2;
 constexpr size_t kMaxShownErrors = 100;
 
@@ -101,6 +103,98 @@ int Compile(const std::vector<std::string>& sources, const std::string& output) 
         return kExitError;
     }
     return kExitDone;
+}
+
+// Reads X.exceptions beside the source X.lexsrc, when there is one.
+bool ReadExceptions(const std::string& source, uint32_t sourceFile, SourceLexicon& lexicon,
+                    std::vector<LintExceptions>& exceptions, std::vector<Diagnostic>& errors) {
+    const fs::path path = fs::path(source).replace_extension(".exceptions");
+    std::error_code failure;
+    if (!fs::exists(path, failure)) return true;
+    std::string text;
+    std::string error;
+    if (!ReadWholeFile(path.string(), text, error)) {
+        std::fprintf(stderr, "thes lint: %s\n", error.c_str());
+        return false;
+    }
+    lexicon.files.push_back(path.string());
+    LintExceptions file;
+    ParseExceptions(text, static_cast<uint32_t>(lexicon.files.size() - 1), sourceFile, file,
+                    errors);
+    exceptions.push_back(std::move(file));
+    return true;
+}
+
+int Lint(const std::vector<std::string>& sources) {
+    SourceLexicon lexicon;
+    std::vector<Diagnostic> errors;
+    std::vector<LintExceptions> exceptions;
+    for (const std::string& path : sources) {
+        std::string text;
+        std::string error;
+        if (!ReadWholeFile(path, text, error)) {
+            std::fprintf(stderr, "thes lint: %s\n", error.c_str());
+            return kExitError;
+        }
+        ParseSource(text, path, lexicon, errors);
+    }
+    // Exception files come after the sources, so that a source's index is its place in sources.
+    for (size_t k = 0; k < sources.size(); ++k) {
+        if (!ReadExceptions(sources[k], static_cast<uint32_t>(k), lexicon, exceptions, errors)) {
+            return kExitError;
+        }
+    }
+    if (!HasErrors(errors)) {
+        // What the compiler refuses is an error of the source too; a headword given twice is a
+        // finding of lint's own.
+        thes::LexiconImage image;
+        std::vector<Diagnostic> compiled;
+        CompileLexicon(lexicon, image, compiled);
+        for (Diagnostic& diagnostic : compiled) {
+            if (diagnostic.problem != Problem::Duplicate) errors.push_back(std::move(diagnostic));
+        }
+    }
+    PrintDiagnostics("lint", lexicon, errors);
+    if (HasErrors(errors)) {
+        std::fprintf(stderr, "thes lint: the sources have errors; fix them to check the rest\n");
+        return kExitError;
+    }
+    // Spelling and word class need hspell; without it lint checks the structure alone.
+    thes::hebrew::HspellProcess hspell;
+    thes::hebrew::HspellOptions options;
+    options.program = thes::hebrew::HspellProgramFromEnvironment();
+    const bool started = thes::hebrew::StartHspell(hspell, options);
+    const AnalyseWords analyse = [&hspell](const std::vector<std::string>& words,
+                                           std::vector<WordAnalysis>& results, std::string& error) {
+        std::vector<thes::hebrew::HspellAnswer> answers;
+        if (!thes::hebrew::AnalyseWords(hspell, words, answers)) {
+            error = "hspell failed: " + hspell.failure;
+            return false;
+        }
+        results.clear();
+        for (const thes::hebrew::HspellAnswer& answer : answers) {
+            results.push_back(FromHspell(answer));
+        }
+        return true;
+    };
+    if (!started) {
+        std::fprintf(stderr, "thes lint: spelling and word-class checks skipped: %s\n",
+                     hspell.failure.c_str());
+    }
+    LintReport report;
+    std::string error;
+    if (!Lint(lexicon, exceptions, started ? &analyse : nullptr, report, error)) {
+        std::fprintf(stderr, "thes lint: %s\n", error.c_str());
+        return kExitError;
+    }
+    for (const Diagnostic& finding : report.findings) {
+        std::printf("%s\n", FormatDiagnostic(lexicon, finding).c_str());
+    }
+    for (const std::string& note : report.notes)
+        std::fprintf(stderr, "thes lint: %s\n", note.c_str());
+    std::fprintf(stderr, "thes lint: %zu headwords in %zu sources, %zu findings\n",
+                 lexicon.headwords.size(), sources.size(), report.findings.size());
+    return report.findings.empty() ? kExitDone : kExitFindings;
 }
 
 bool LoadLexiconFile(const char* command, const std::string& path, LexiconFile& file) {
@@ -237,7 +331,7 @@ int ExportMyThesFiles(const std::string& path, const std::string& directory, std
 int ThesMain(int argc, char** argv) {
     CLI::App app{"Tools of the Hebrew thesaurus: look words up, build lexicons from source or "
                  "MyThes data, and turn lexicons back into source or MyThes data.\n"
-                 "Exit codes: 0 found or done, 1 not found, 2 error.",
+                 "Exit codes: 0 found or done, 1 not found or findings, 2 error.",
                  "thes"};
     app.require_subcommand(1);
     // Options are written as on other systems: "/dir/file" is a path on Windows too.
@@ -262,6 +356,15 @@ int ThesMain(int argc, char** argv) {
                    "file; nothing is written when a source has an error");
     compileCommand->add_option("sources", sources, "Source files")->required();
     compileCommand->add_option("-o,--output", compileOutput, "Lexicon file to write")->required();
+
+    std::vector<std::string> lintSources;
+    CLI::App* lintCommand = app.add_subcommand(
+        "lint", "Check lexicon sources against the lexicon's conventions (data/README.md): "
+                "structure, and spelling and word class through hspell where it is installed, "
+                "with the exceptions of X.exceptions beside X.lexsrc. Prints each finding as "
+                "file:line:column: reason. Exit codes: 0 clean, 1 findings, 2 error");
+    lintCommand->add_option("sources", lintSources, "Source files, checked as one lexicon")
+        ->required();
 
     std::string dumpInput;
     std::string dumpOutput;
@@ -302,6 +405,7 @@ int ThesMain(int argc, char** argv) {
         return RunLookup(lookup, stdout, stderr);
     }
     if (compileCommand->parsed()) return Compile(sources, compileOutput);
+    if (lintCommand->parsed()) return Lint(lintSources);
     if (dumpCommand->parsed()) return Dump(dumpInput, dumpOutput);
     if (importCommand->parsed()) return ImportMyThesFile(importInput, importOutput, importLimit);
     if (exportCommand->parsed()) return ExportMyThesFiles(exportInput, exportDirectory, exportName);

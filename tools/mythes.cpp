@@ -131,18 +131,6 @@ bool DecodeLine(std::string_view line, Encoding encoding, std::string& out) {
     return valid;
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = line.find('|', start);
-        fields.push_back(
-            line.substr(start, bar == std::string_view::npos ? line.npos : bar - start));
-        if (bar == std::string_view::npos) return fields;
-        start = bar + 1;
-    }
-}
-
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
@@ -355,7 +343,7 @@ bool ImportMyThes(std::string_view dat, const std::string& name, const ImportOpt
                 ++report.dropped["meanings with bytes their encoding does not define"];
                 continue;
             }
-            const std::vector<std::string_view> fields = SplitFields(meaningText);
+            const std::vector<std::string_view> fields = SplitAt(meaningText, '|');
             SourceSense sense;
             sense.at = Location{0, reader.line, 1};
             if (!PartOfSpeechCode(fields[0], sense.code)) {

@@ -107,6 +107,17 @@ std::string Cp1255ToUtf8(std::string_view bytes) {
     return out;
 }
 
+std::vector<std::string_view> SplitAt(std::string_view line, char separator) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    while (true) {
+        const size_t at = line.find(separator, start);
+        fields.push_back(line.substr(start, at == std::string_view::npos ? line.npos : at - start));
+        if (at == std::string_view::npos) return fields;
+        start = at + 1;
+    }
+}
+
 std::string HeadwordKey(std::string_view text) {
     std::string key;
     key.reserve(text.size());

@@ -33,6 +33,9 @@ std::string HeadwordKey(std::string_view text);
 // Orders byte strings as unsigned bytes, a prefix first: -1, 0 or +1.
 int CompareBytes(std::string_view a, std::string_view b);
 
+// The fields of a line between separators (a line without one is one field).
+std::vector<std::string_view> SplitAt(std::string_view line, char separator);
+
 // Reads a whole file. False with a reason when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 // Files are written atomically through the lexicon writer's WriteFileAtomically; file names are
