@@ -108,16 +108,16 @@ int Compile(const std::vector<std::string>& sources, const std::string& output) 
 // Reads X.exceptions beside the source X.lexsrc, when there is one.
 bool ReadExceptions(const std::string& source, uint32_t sourceFile, SourceLexicon& lexicon,
                     std::vector<LintExceptions>& exceptions, std::vector<Diagnostic>& errors) {
-    const fs::path path = fs::path(source).replace_extension(".exceptions");
+    const std::string path = PathToUtf8(PathFromUtf8(source).replace_extension(".exceptions"));
     std::error_code failure;
-    if (!fs::exists(path, failure)) return true;
+    if (!fs::exists(PathFromUtf8(path), failure)) return true;
     std::string text;
     std::string error;
-    if (!ReadWholeFile(path.string(), text, error)) {
+    if (!ReadWholeFile(path, text, error)) {
         std::fprintf(stderr, "thes lint: %s\n", error.c_str());
         return false;
     }
-    lexicon.files.push_back(path.string());
+    lexicon.files.push_back(path);
     LintExceptions file;
     ParseExceptions(text, static_cast<uint32_t>(lexicon.files.size() - 1), sourceFile, file,
                     errors);

@@ -2,11 +2,14 @@
 # thes.exe and the Windows release under Wine, against the Linux thes built from the same sources:
 # the same answers, the same lexicon bytes, Hebrew file names, and the zip as a new user unpacks
 # it. Usage: thes_exe_test.sh CASE, with the environment that tests/win32/CMakeLists.txt sets:
-# WINE_RUN (the emulator and its prefix), THES_EXE, NATIVE_THES, HEBREW_SOURCES (directory),
-# RELEASE_ZIP, RELEASE_NAME, CHECK_PE (with OBJDUMP and EXPORTS), WORK_DIR.
+# WINE_RUN (the emulator and its prefix), THES_EXE, NATIVE_THES, SOURCE_DIR, RELEASE_ZIP,
+# RELEASE_NAME, CHECK_PE (with OBJDUMP and EXPORTS), WORK_DIR.
 set -eu
 # Wine turns the command line and the file names from and to UTF-8 only in a UTF-8 locale.
 export LC_ALL=C.UTF-8
+# thes.exe has no hspell; the Linux thes goes without it too, so that both analyse alike.
+export THES_HSPELL=""
+HEBREW_SOURCES="$SOURCE_DIR/data/hebrew"
 
 work="$WORK_DIR/$1"
 rm -rf "$work"
@@ -38,7 +41,8 @@ run_native() {
     echo "$rc" >"$out.rc"
 }
 
-# Both programs printed something, the same on both streams, and ended with the same exit code.
+# Both programs printed the same on both streams, something on standard output unless $4 is
+# may-be-empty, and ended with the same exit code.
 same_output() {
     cmp -s "$1.rc" "$2.rc" || fail "$3: exit code $(cat "$1.rc") on Windows, $(cat "$2.rc") on Linux"
     for stream in "" .err; do
@@ -47,7 +51,7 @@ same_output() {
             fail "$3: thes.exe and thes print differently${stream:+ to standard error}"
         }
     done
-    [ -s "$1" ] || fail "$3: nothing printed"
+    [ -s "$1" ] || [ "${4:-}" = may-be-empty ] || fail "$3: nothing printed"
 }
 
 sources() {
@@ -111,9 +115,28 @@ compile)
     cmp "$work/exe/he.lexsrc" "$work/native/he.lexsrc" || fail "import-mythes writes other source"
     ;;
 
+lint)
+    # The same findings, at the same places, for a source with faults and for the bundled
+    # sources; on standard error only the line saying why hspell's checks are skipped differs.
+    # shellcheck disable=SC2046
+    for sources in "$SOURCE_DIR/tools/tests/data/lint/bad.lexsrc" "$(sources)"; do
+        name=$(basename "$(echo "$sources" | head -n 1)")
+        # shellcheck disable=SC2086
+        run_exe "$work/$name" lint $sources
+        # shellcheck disable=SC2086
+        run_native "$work/$name-native" lint $sources
+        for side in "$name" "$name-native"; do
+            grep -v "checks skipped" "$work/$side.err" >"$work/$side.err.kept" || true
+            mv "$work/$side.err.kept" "$work/$side.err"
+        done
+        same_output "$work/$name" "$work/$name-native" "lint of $name" may-be-empty
+    done
+    [ "$(cat "$work/bad.lexsrc.rc")" = 1 ] || fail "lint of a source with faults gives no findings"
+    ;;
+
 hebrew-names)
-    # Hebrew file and directory names for the sources, compile -o, --lexicon and dump -o, and
-    # in the messages about them.
+    # Hebrew file and directory names for the sources, compile -o, --lexicon, dump -o and lint's
+    # exceptions, and in the messages about them.
     dir="$work/מילונים"
     mkdir "$dir"
     first=$(sources | head -n 1)
@@ -133,6 +156,12 @@ hebrew-names)
     grep -q "cannot open .*מילונים/חסר.lexsrc" "$work/error" ||
         fail "the message does not name the Hebrew file: $(cat "$work/error")"
     [ ! -e "$dir/x.thes" ] || fail "a lexicon was written from a missing source"
+    # lint reads the .exceptions file beside a source of a Hebrew name.
+    cp "$SOURCE_DIR/tools/tests/data/lint/bad.lexsrc" "$dir/פגום.lexsrc"
+    printf 'spelling\tאמא\n' >"$dir/פגום.exceptions"
+    run_exe "$work/lint" lint "$dir/פגום.lexsrc"
+    grep -q "^$dir/פגום.exceptions:1:1: " "$work/lint.err" ||
+        fail "lint does not read the exceptions of a Hebrew file name: $(cat "$work/lint.err")"
     ;;
 
 release)
