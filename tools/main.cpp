@@ -259,7 +259,7 @@ int Lint(const LintCommand& command) {
         for (size_t k = 0; k < counts.size(); ++k) {
             if (counts[k] == 0) continue;
             byFile += (byFile.empty() ? ": " : ", ") +
-                      fs::path(lexicon.files[k]).filename().string() + " " +
+                      PathToUtf8(PathFromUtf8(lexicon.files[k]).filename()) + " " +
                       std::to_string(counts[k]);
         }
     }
