@@ -146,9 +146,9 @@ struct PrefixSums {
 // as a synonym that is no headword, that no headword shares a key with, and that a lookup can
 // find: a sense of the group's class and sense word, listing the group's headword (where it is
 // not the sense word), then the group's synonyms and opposites other than the word itself,
-// each text once. Made senses with the same class and the same words (the sense word counted
-// among them, their order and labels aside) as an earlier one of the word are merged into it,
-// and a word gets at most kMaxMadeSenses. The limits of the file then keep them in group order
+// each text once. A made sense with the class of an earlier one of the word and only words of
+// it (the sense word counted among them, their order and labels aside) is merged into it, and
+// a word gets at most kMaxMadeSenses. The limits of the file then keep them in group order
 // as long as they fit: a listed entry up to kMaxLinkedEntry, the engine's sense list, 100
 // words a sense; the written layout is never changed, only made senses are left out.
 MadeSenses MakeSenses(const SourceLexicon& lexicon, const std::vector<Planned>& planned,
@@ -194,13 +194,18 @@ MadeSenses MakeSenses(const SourceLexicon& lexicon, const std::vector<Planned>& 
     // The candidates, in group order, at most kMaxMadeSenses a word once merged. A group's
     // words (its headword where it is not the sense word, then its synonyms and opposites,
     // each text once) are gathered once, with the planned entry of each; a word's sense lists
-    // them without itself. Its signature, to tell equal senses apart, is its class and the
-    // entries of its words and sense word as a set, opposites apart.
-    std::vector<std::vector<std::vector<uint64_t>>> signatures(planned.size());
+    // them without itself. Its signature is its class and the entries of its words and sense
+    // word as a sorted set, opposites apart: a sense whose signature an earlier one of the
+    // word includes shows nothing new, and is merged into it.
+    struct Signature {
+        uint8_t code;
+        std::vector<uint64_t> members;
+    };
+    std::vector<std::vector<Signature>> signatures(planned.size());
     std::vector<MadeWord> words;
     std::vector<int32_t> wordAt;
     std::vector<int32_t> listed;
-    std::vector<uint64_t> signature;
+    Signature signature;
     auto member = [](int32_t at, bool opposite) {
         return (static_cast<uint64_t>(at) << 1) | static_cast<uint64_t>(opposite);
     };
@@ -238,17 +243,23 @@ MadeSenses MakeSenses(const SourceLexicon& lexicon, const std::vector<Planned>& 
         const int32_t senseWordAt = firstAt.at(sense.word.bytes);
         for (int32_t at : listed) {
             MadeSense candidate{at, headwordAt, group.headword, group.sense, {}};
-            signature.assign(1, member(senseWordAt, false));
+            signature.code = sense.code;
+            std::vector<uint64_t>& members = signature.members;
+            members.assign(1, member(senseWordAt, false));
             for (size_t k = 0; k < words.size(); ++k) {
                 if (wordAt[k] == at) continue;
                 candidate.words.push_back(words[k]);
-                signature.push_back(member(wordAt[k], words[k].relation == kOppositeRelation));
+                members.push_back(member(wordAt[k], words[k].relation == kOppositeRelation));
             }
-            std::sort(signature.begin(), signature.end());
-            signature.erase(std::unique(signature.begin(), signature.end()), signature.end());
-            signature.push_back(sense.code);
-            std::vector<std::vector<uint64_t>>& earlier = signatures[static_cast<size_t>(at)];
-            if (std::find(earlier.begin(), earlier.end(), signature) != earlier.end()) {
+            std::sort(members.begin(), members.end());
+            members.erase(std::unique(members.begin(), members.end()), members.end());
+            std::vector<Signature>& earlier = signatures[static_cast<size_t>(at)];
+            auto includes = [&](const Signature& kept) {
+                return kept.code == signature.code &&
+                       std::includes(kept.members.begin(), kept.members.end(), members.begin(),
+                                     members.end());
+            };
+            if (std::any_of(earlier.begin(), earlier.end(), includes)) {
                 ++report.merged;
             } else if (earlier.size() >= kMaxMadeSenses) {
                 ++report.overBound;

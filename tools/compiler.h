@@ -35,7 +35,7 @@ struct CompileOptions {
 struct GroupReport {
     size_t senses = 0;    // made senses in the file
     size_t words = 0;     // listed words that got at least one
-    size_t merged = 0;    // made senses left out as the same words as an earlier one of the word
+    size_t merged = 0;    // made senses left out as holding only words of an earlier one
     size_t overBound = 0; // made senses beyond kMaxMadeSenses of a word
     std::map<std::string, size_t> dropped; // made senses a limit of the file left out, by reason
     std::string firstDropped;              // which one went first, for the message

@@ -81,7 +81,7 @@ void PrintDiagnostics(const char* command, const SourceLexicon& lexicon,
 void PrintGroupReport(const GroupReport& report) {
     std::fprintf(stderr, "thes compile: made %zu senses for %zu words that are only listed",
                  report.senses, report.words);
-    if (report.merged > 0) std::fprintf(stderr, "; %zu merged into an equal one", report.merged);
+    if (report.merged > 0) std::fprintf(stderr, "; %zu merged into an earlier one", report.merged);
     if (report.overBound > 0) {
         std::fprintf(stderr, "; %zu left out beyond %zu a word", report.overBound, kMaxMadeSenses);
     }

@@ -44,8 +44,8 @@ std::map<std::string, std::string> RenderAll(const std::vector<uint8_t>& bytes) 
 
 // One word in one group, in two, with an opposite, with labels and a note; a word that is a
 // headword; words that get nothing (opposites, related words, hyponyms, a word that shares a
-// headword's key, one that lookups cannot find, words of a hidden or withheld sense); two
-// groups that give a word the same words.
+// headword's key, one that lookups cannot find, words of a hidden or withheld sense); a group
+// that gives a word only words an earlier one gave it.
 const char* const kGroups = "headword happy\n"
                             "  sense adjective happy\n"
                             "    synonyms glad\n"
@@ -75,6 +75,7 @@ const char* const kGroups = "headword happy\n"
                             "  sense adjective big\n"
                             "    synonyms huge\n"
                             "    synonyms large\n"
+                            "    synonyms vast\n"
                             "headword large\n"
                             "  sense adjective large\n"
                             "    synonyms big\n"
@@ -91,7 +92,7 @@ TEST(Groups, EveryListedSynonymAnswersWithTheSensesOfItsGroups) {
     ASSERT_TRUE(compiled.ok) << ::testing::PrintToString(compiled.messages);
     // Groups in the order of the file (by key): content before happy.
     const std::map<std::string, std::string> expected = {
-        {"big", "1 big: huge/128 large/128"},
+        {"big", "1 big: huge/128 large/128 vast/128"},
         {"content", "1 content: glad/128 satisfied/128"},
         {"happy", "1 happy: glad/128 cheerful/132 joyful at/128 sad/130 smile/65 ecstatic/129; "
                   "2 rejoice: rejoice/128 exult/136 mourn/130"},
@@ -112,13 +113,14 @@ TEST(Groups, EveryListedSynonymAnswersWithTheSensesOfItsGroups) {
         {"glum", "1 sad: happy/130"},
         // words that share the headword's key, or that lookups cannot find, are left out
         {"wood", "0 tree: tr-ee/128 oak1/128"},
-        // big and large give huge the same words: one sense
-        {"huge", "1 big: large/128"},
+        // large gives huge only words that big gave it: one sense
+        {"huge", "1 big: large/128 vast/128"},
+        {"vast", "1 big: huge/128 large/128"},
     };
     std::map<std::string, std::string> answers = RenderAll(compiled.bytes);
     EXPECT_EQ(answers, expected);
-    EXPECT_EQ(compiled.groups.senses, 10u);
-    EXPECT_EQ(compiled.groups.words, 9u);
+    EXPECT_EQ(compiled.groups.senses, 11u);
+    EXPECT_EQ(compiled.groups.words, 10u);
     EXPECT_EQ(compiled.groups.merged, 1u);
     EXPECT_TRUE(compiled.groups.dropped.empty());
 
@@ -315,8 +317,8 @@ TEST(Groups, CompileReportsAndNoGroupsKeepsTheOldLayout) {
     WriteFile(dir.File("groups.lexsrc"), kGroups);
     const ThesRun on = RunThes({"compile", dir.File("groups.lexsrc"), "-o", dir.File("on.thes")});
     EXPECT_EQ(on.exit, 0) << on.err;
-    EXPECT_EQ(on.err, "thes compile: made 10 senses for 9 words that are only listed; 1 merged "
-                      "into an equal one\n");
+    EXPECT_EQ(on.err, "thes compile: made 11 senses for 10 words that are only listed; 1 merged "
+                      "into an earlier one\n");
     const ThesRun off =
         RunThes({"compile", "--no-groups", dir.File("groups.lexsrc"), "-o", dir.File("off.thes")});
     EXPECT_EQ(off.exit, 0) << off.err;
