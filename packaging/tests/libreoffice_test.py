@@ -4,6 +4,7 @@
 # service answers for headwords spread over the lexicon with thes lookup --json of the same build.
 # Exit 77 (skipped) where LibreOffice or its Python bridge is not installed.
 import argparse
+import fcntl
 import json
 import os
 import pwd
@@ -309,6 +310,10 @@ def main():
         # ובבית: LibreOffice finds no headword, asks the Hebrew spelling dictionary for the
         # stem and looks up בית.
         prefixed = [("ובבית", engine_answers(args, ["בית"])[0])]
+        # LibreOffice's folder is locked while its shared folder may change, so that runs at the
+        # same time on one machine do not remove each other's shared install.
+        lock = os.open(os.path.dirname(PROGRAM), os.O_RDONLY)
+        fcntl.flock(lock, fcntl.LOCK_EX)
         shared_before = tree(SHARED_CACHE)
         try:
             if args.installed:
@@ -323,6 +328,7 @@ def main():
         finally:
             if os.geteuid() == 0:
                 restore_shared_cache(shared_before)
+            os.close(lock)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
