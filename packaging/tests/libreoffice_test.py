@@ -1,8 +1,7 @@
 #!/usr/bin/python3
-# The Hebrew thesaurus extension in a real LibreOffice: checks the .oxt's files, installs it with
-# unopkg into profiles of its own in a temporary folder, and compares what LibreOffice's thesaurus
-# service answers for headwords spread over the lexicon with thes lookup --json of the same build.
-# Exit 77 (skipped) where LibreOffice or its Python bridge is not installed.
+# The Hebrew thesaurus in a real LibreOffice: installs the .oxt with unopkg (or takes the installed
+# /usr/share/mythes files) and compares LibreOffice's thesaurus answers for headwords spread over
+# the lexicon with thes lookup --json of the same build. Exit 77 where LibreOffice is missing.
 import argparse
 import fcntl
 import json
