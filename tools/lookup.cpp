@@ -449,7 +449,7 @@ std::string OpenFailure(StatusCode status, const std::string& path) {
 
 int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
     std::error_code failure;
-    if (!std::filesystem::exists(options.lexicon, failure)) {
+    if (!std::filesystem::exists(PathFromUtf8(options.lexicon), failure)) {
         std::fprintf(err, "thes lookup: no lexicon at '%s'\n", options.lexicon.c_str());
         return 2;
     }
@@ -507,7 +507,11 @@ int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
                 continue;
             }
             PrintText(out, words[k], outcome);
-            if (notFound) std::fprintf(out, "%s\n", result.message.c_str());
+            // The whole message, NUL bytes of the word and all.
+            if (notFound) {
+                std::fwrite(result.message.data(), 1, result.message.size(), out);
+                std::fputc('\n', out);
+            }
         }
         std::fflush(out);
     };

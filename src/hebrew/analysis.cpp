@@ -22,8 +22,6 @@ constexpr std::string_view kVav = "ו";
 constexpr std::string_view kDoubleVav = "וו";
 constexpr std::string_view kPossessiveFeature = "כינוי";
 constexpr size_t kMinBaseLetters = 2;
-// No Hebrew word is this long; longer input is not split at all.
-constexpr size_t kMaxAnalysedBytes = 256;
 
 constexpr bool IsFinalForm(int32_t c) {
     return c == 0x05DA || c == 0x05DD || c == 0x05DF || c == 0x05E3 || c == 0x05E5;
@@ -49,12 +47,23 @@ bool EndsWithHidingPreposition(std::string_view prefix) {
     return false;
 }
 
-// A base must be a Hebrew word of two letters or more, not opening with a final form.
+// A base must be a Hebrew word of two letters or more, not opening with a final form, and well
+// formed throughout.
 bool CanBeBase(std::string_view base) {
-    if (base.empty()) return false;
-    size_t at = 0;
-    const int32_t first = NextCharacter(base, at);
-    return IsHebrewLetter(first) && !IsFinalForm(first) && CountCharacters(base) >= kMinBaseLetters;
+    size_t characters = 0;
+    for (size_t at = 0; at < base.size(); ++characters) {
+        const int32_t c = NextCharacter(base, at);
+        if (c < 0 || (characters == 0 && (!IsHebrewLetter(c) || IsFinalForm(c)))) return false;
+    }
+    return characters >= kMinBaseLetters;
+}
+
+// Whether the text is made of ASCII and two-byte characters only, as Hebrew words are.
+bool AnalysableText(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        if (NextCharacter(text, at) < 0) return false;
+    }
+    return true;
 }
 
 std::vector<PrefixForm> BuildPrefixForms() {
@@ -103,7 +112,7 @@ std::string WithoutPoints(std::string_view word) {
 
 std::vector<PrefixSplit> SplitPrefixes(std::string_view input) {
     std::vector<PrefixSplit> splits;
-    if (input.size() > kMaxAnalysedBytes) return splits;
+    if (input.size() > kMaxAnalysedBytes || !AnalysableText(input)) return splits;
     const std::string word = WithoutPoints(input);
     for (const PrefixForm& form : PrefixForms()) {
         if (word.size() <= form.letters.size() ||

@@ -31,7 +31,10 @@ struct PrefixSplit {
 // begin with a final letter form, fewer prefix letters first. After a prefix other than a lone
 // ו, a base written with וו first is tried with one ו (הוורד: ה + ורד), then as it stands.
 // Points are dropped first. The word itself (no prefix) is not among them.
+// Input longer than kMaxAnalysedBytes (no Hebrew word is so long), or holding anything but ASCII
+// and two-byte UTF-8 characters (Hebrew letters, points, geresh), is not split at all.
 std::vector<PrefixSplit> SplitPrefixes(std::string_view word);
+constexpr size_t kMaxAnalysedBytes = 256;
 
 // The written prefix put on a word: a word beginning with a single ו takes וו after any prefix
 // but a lone ו (ה + ורד = הוורד, ו + ורד = וורד). A phrase takes it on its first word.

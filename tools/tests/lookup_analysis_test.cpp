@@ -116,6 +116,34 @@ TEST(LookupAnalysis, JsonGivesBaseAndPrefixOfEachAnswer) {
     EXPECT_EQ(all[2], (nlohmann::json{{"word", "zz"}, {"status", "not found"}}));
 }
 
+TEST(LookupAnalysis, OddInputGivesAMessageOrAPlainNotFound) {
+    TempDir dir;
+    const std::string lexicon = AnalysisLexicon(dir);
+    struct Case {
+        std::string what, input;
+        int exit;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"bad UTF-8", "ב\xFFבית\n", 2, "", "is not valid UTF-8"},
+        {"a NUL byte", std::string("וב") + '\0' + "בית\n", 1,
+         "not found: וב" + std::string(1, '\0') + "בית\n", ""},
+        {"a 10,000-byte line", std::string(5000, 'x') + "בבבבב\n", 1, "not found: xxx", ""},
+        {"not Hebrew", "hello world\n", 1, "not found: hello world\n", ""},
+        {"prefix letters only", "ו\nושב\nכשה\n", 1, "not found: ו\nnot found: ושב\n", ""},
+    };
+    for (const Case& c : cases) {
+        const ThesRun run = RunThes({"lookup", "--lexicon", lexicon}, c.input);
+        EXPECT_EQ(run.exit, c.exit) << c.what << ": " << run.err;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.what << ": " << run.out;
+        if (c.err.empty()) {
+            EXPECT_EQ(run.err, "") << c.what;
+        } else {
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << c.what << ": " << run.err;
+        }
+    }
+}
+
 TEST(LookupAnalysis, BatchesFromStandardInputAnswerAsArgumentsDo) {
     TempDir dir;
     const std::string lexicon = AnalysisLexicon(dir);
@@ -146,7 +174,7 @@ TEST(LookupAnalysis, InflectedWordsFindTheirLemmaThroughHspell) {
     };
     const Case cases[] = {
         {"שמחים", "שמחים → שמח (hspell lemma)\n"},    // plural
-        {"קטנה", "קטנה → קטן (hspell lemma)\n"},      // feminine
+        {"ארוכה", "ארוכה → ארוך (hspell lemma)\n"},   // feminine (no sense lists it)
         {"גדולות", "גדולות → גדול (hspell lemma)\n"}, // feminine plural
         {"הלכתי", "הלכתי → הלך (hspell lemma)\n"},    // past
         {"ילכו", "ילכו → הלך (hspell lemma)\n"},      // future
