@@ -4,11 +4,13 @@
 //
 //   thes_bench --lexicon=<file> --mythes-idx=<file> --mythes-dat=<file> --queries=<file>
 //              [--scale=<entries>:<lexicon>:<queries>]... [--shared-library=<file>]
-//              [--iterations=<n>] [Google Benchmark flags]
+//              [--analysis-words=<file>] [--iterations=<n>] [Google Benchmark flags]
 //
 // --iterations fixes the iterations of every lookup measurement (for runs under a profiler).
 // --shared-library adds the full lookup through that build of libthesaurus.so, the library
 // that hosts load, beside the engine linked into this program.
+// --analysis-words adds the prefix analysis of thes lookup (src/hebrew, no hspell, no lookups)
+// of those words (UTF-8, one a line), per word.
 //
 // The engine is driven as a host drives it, through its exported entry points; its internal
 // tables are read only to build the baseline and to count its heap.
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "hebrew/analysis.h"
 #include "lexicon/lexicon.h"
 #include "platform/platform.h"
 #include "thesaurus.h"
@@ -53,6 +56,7 @@ struct Config {
     std::string queries;
     std::vector<Scale> scales;
     std::string sharedLibrary; // empty: no figure through the shared library
+    std::string analysisWords; // empty: no figure of prefix analysis
     int64_t iterations = 0;    // 0: as many as Google Benchmark finds necessary
 };
 
@@ -481,6 +485,36 @@ void HeldHeap(benchmark::State& state) {
     state.counters["heap_requested_bytes"] = static_cast<double>(requested);
 }
 
+// The prefix analysis that thes lookup makes of a word not found as it stands, without hspell's
+// answer and without the lookups of its readings: the cost it adds on top of those lookups.
+void PrefixAnalyses(benchmark::State& state, const std::vector<std::string>& words) {
+    size_t next = 0;
+    size_t readings = 0;
+    for (auto _ : state) {
+        readings += hebrew::AnalyseWord(words[next], nullptr).size();
+        if (++next == words.size()) next = 0;
+    }
+    benchmark::DoNotOptimize(readings);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["readings_per_word"] =
+        static_cast<double>(readings) / static_cast<double>(state.iterations());
+}
+
+std::vector<std::string> ReadWords(const std::string& path) {
+    std::vector<std::string> words;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) Fail("cannot read " + path);
+    char line[4096];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        std::string word = line;
+        while (!word.empty() && (word.back() == '\n' || word.back() == '\r')) word.pop_back();
+        if (!word.empty()) words.push_back(std::move(word));
+    }
+    std::fclose(file);
+    if (words.empty()) Fail(path + " holds no words");
+    return words;
+}
+
 // --- Setup -----------------------------------------------------------------------------------
 
 bool TakeOption(const std::string& argument, const char* name, std::string& value) {
@@ -505,7 +539,8 @@ void ParseOptions(int& argc, char** argv) {
             TakeOption(argument, "shared-library", config.sharedLibrary) ||
             TakeOption(argument, "mythes-idx", config.mythesIdx) ||
             TakeOption(argument, "mythes-dat", config.mythesDat) ||
-            TakeOption(argument, "queries", config.queries)) {
+            TakeOption(argument, "queries", config.queries) ||
+            TakeOption(argument, "analysis-words", config.analysisWords)) {
             continue;
         }
         if (TakeOption(argument, "scale", scale)) {
@@ -612,6 +647,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("open/engine", EngineOpens);
     benchmark::RegisterBenchmark("open/plain_read", PlainReads);
     benchmark::RegisterBenchmark("heap/open_lexicon", HeldHeap)->Iterations(1);
+    static std::vector<std::string> analysisWords;
+    if (!config.analysisWords.empty()) {
+        analysisWords = ReadWords(config.analysisWords);
+        benchmark::RegisterBenchmark("analysis/prefixes", [](benchmark::State& state) {
+            PrefixAnalyses(state, analysisWords);
+        });
+    }
     for (size_t k = 0; k < config.scales.size(); ++k) {
         const std::string entries = std::to_string(config.scales[k].entries);
         lookups.push_back(benchmark::RegisterBenchmark(

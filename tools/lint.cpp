@@ -224,7 +224,9 @@ void CheckOpposites(const SourceLexicon& lexicon, const HeadwordIndex& index,
                         " lists no opposite " + Quoted(headword.text.bytes) +
                         (sense.hasWord && sense.word.bytes != headword.text.bytes
                              ? " or " + Quoted(sense.word.bytes)
-                             : std::string()));
+                             : std::string()) +
+                        " (it is at " + Place(lexicon, lexicon.headwords[other->second].text.at) +
+                        ")");
             }
         }
     }
@@ -409,8 +411,9 @@ bool CheckWithAnalyser(const SourceLexicon& lexicon, std::vector<LintExceptions>
             const std::vector<std::string> parts = SpellerWords(sense.word.bytes);
             if (parts.empty()) continue;
             const WordAnalysis& first = analyses[wordIndex[parts.front()]];
+            // (Unless its shape has told so already.)
             if (sense.code == kVerbClass && first.verb && !first.verbPastThirdMasc &&
-                !first.participle) {
+                !first.participle && OtherVerbForm(Letters(FirstWord(sense.word.bytes))).empty()) {
                 Add(report.findings, sense.word.at,
                     "hspell reads the verb sense " + Quoted(sense.word.bytes) +
                         " only as another form of a verb; " + std::string(kVerbConvention));
@@ -600,6 +603,38 @@ void CheckStructure(const SourceLexicon& lexicon, std::vector<Diagnostic>& findi
         for (const SourceSense& sense : headword.senses) CheckWords(headword, sense, findings);
     }
     CheckOpposites(lexicon, index, findings);
+}
+
+void ReadWordList(std::string_view text, std::set<std::string>& words) {
+    for (std::string_view line : SplitAt(text, '\n')) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#') continue;
+        const size_t last = line.find_last_not_of(" \t");
+        words.emplace(line.substr(first, last - first + 1));
+    }
+}
+
+std::vector<ClosureGap> FindClosureGaps(const SourceLexicon& lexicon,
+                                        const std::set<std::string>& common) {
+    std::set<std::string> headwords;
+    for (const SourceHeadword& headword : lexicon.headwords) {
+        headwords.insert(NameKey(headword.text.bytes));
+    }
+    std::vector<ClosureGap> gaps;
+    std::set<std::string> seen;
+    auto check = [&](const SourceText& text) {
+        if (headwords.count(NameKey(text.bytes)) || !seen.insert(text.bytes).second) return;
+        std::string word = Cp1255ToUtf8(text.bytes);
+        if (common.count(word)) gaps.push_back({std::move(word), text.at});
+    };
+    for (const SourceHeadword& headword : lexicon.headwords) {
+        for (const SourceSense& sense : headword.senses) {
+            if (sense.hasWord) check(sense.word);
+            for (const SourceWord& word : sense.words) check(word.text);
+        }
+    }
+    return gaps;
 }
 
 bool Lint(const SourceLexicon& lexicon, std::vector<LintExceptions>& exceptions,

@@ -1,17 +1,27 @@
 // thes lookup: drives the engine as a host does (version, session, open, lookups, display texts,
 // close, end of session) and prints what it answers. Every status the engine returns becomes a
-// message; a result buffer that is too small is retried with bigger ones.
+// message; a result buffer that is too small is retried with bigger ones. A word not found as it
+// stands is read through the word-analysis layer, whose readings are looked up in turn, and the
+// words offered for it carry its prefix. Words come in batches, so that hspell hears many at once.
 #include "lookup.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "hebrew/analysis.h"
+#include "hebrew/hspell.h"
 #include "labels.h"
 #include "text.h"
 #include "thesaurus.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace thes::tools {
 namespace {
@@ -199,55 +209,227 @@ WordResult LookUp(SessionHandle session, const std::string& word) {
     return result;
 }
 
-std::string Labelled(const Item& item) {
-    std::string label = Label(item.code);
-    return label.empty() ? item.text : item.text + " (" + label + ")";
+// A reading of a word not found as it stands, found in the lexicon.
+struct Reading {
+    hebrew::WordAnalysis analysis;
+    WordResult result;
+};
+
+// The answer for one word: exact, or the readings found.
+struct Outcome {
+    WordResult exact;
+    std::vector<Reading> readings;
+};
+
+constexpr size_t kMaxReadings = 3;
+
+// The text of an offered word with the prefix of the word looked up put back on it.
+std::string Offered(const std::string& prefix, const std::string& text) {
+    return text.empty() ? text : hebrew::AttachPrefix(prefix, text);
 }
 
-void PrintText(std::FILE* out, const std::string& word, const WordResult& result) {
-    std::fprintf(out, "%s\n", word.c_str());
+std::string Labelled(const std::string& text, const Item& item) {
+    std::string label = Label(item.code);
+    return label.empty() ? text : text + " (" + label + ")";
+}
+
+// "ובבית → בית (וב־)", "שמחים → שמח (hspell lemma)".
+std::string ReadingHeading(const std::string& word, const hebrew::WordAnalysis& analysis) {
+    std::string notes;
+    if (!analysis.prefix.empty()) notes = analysis.prefix + "־";
+    if (analysis.inflected) notes += std::string(notes.empty() ? "" : ", ") + "hspell lemma";
+    std::string heading = word + " → " + analysis.base;
+    return notes.empty() ? heading : heading + " (" + notes + ")";
+}
+
+void PrintSenses(std::FILE* out, const WordResult& result, const std::string& prefix) {
     for (size_t k = 0; k < result.senses.size(); ++k) {
         const WordResult::Sense& sense = result.senses[k];
-        std::fprintf(out, "  %zu. %s\n", k + 1, Labelled(sense.sense).c_str());
+        std::fprintf(out, "  %zu. %s\n", k + 1,
+                     Labelled(Offered(prefix, sense.sense.text), sense.sense).c_str());
         bool any = false;
         for (const Item& item : sense.words) {
             // An empty item is the placeholder of a sense without words, or a single word that
             // only repeats the sense.
             if (item.text.empty()) continue;
-            std::fprintf(out, "     %s\n", Labelled(item).c_str());
+            std::fprintf(out, "     %s\n", Labelled(Offered(prefix, item.text), item).c_str());
             any = true;
         }
         if (!any) std::fprintf(out, "     (no words)\n");
     }
 }
 
-nlohmann::json ItemJson(const Item& item) {
-    return {{"text", item.text}, {"code", item.code}, {"label", Label(item.code)}};
+void PrintText(std::FILE* out, const std::string& word, const Outcome& outcome) {
+    if (outcome.exact.kind == WordResult::Found) {
+        std::fprintf(out, "%s\n", word.c_str());
+        PrintSenses(out, outcome.exact, "");
+    }
+    for (const Reading& reading : outcome.readings) {
+        std::fprintf(out, "%s\n", ReadingHeading(word, reading.analysis).c_str());
+        PrintSenses(out, reading.result, reading.analysis.prefix);
+    }
 }
 
-nlohmann::json ResultJson(const std::string& word, const WordResult& result) {
-    nlohmann::json json{{"word", word}};
-    if (result.kind == WordResult::NotFound) {
-        json["status"] = "not found";
-        return json;
-    }
-    if (result.kind == WordResult::Error) {
-        json["status"] = "error";
-        json["message"] = result.message;
-        return json;
-    }
-    json["status"] = "found";
+// An item as JSON; with a prefix, its text carries it and base holds the text without it.
+nlohmann::json ItemJson(const Item& item, const std::string& prefix = "") {
+    nlohmann::json json{
+        {"text", Offered(prefix, item.text)}, {"code", item.code}, {"label", Label(item.code)}};
+    if (!prefix.empty() && !item.text.empty()) json["base"] = item.text;
+    return json;
+}
+
+nlohmann::json SensesJson(const WordResult& result, const std::string& prefix) {
     nlohmann::json senses = nlohmann::json::array();
     for (const WordResult::Sense& sense : result.senses) {
-        nlohmann::json entry = ItemJson(sense.sense);
+        nlohmann::json entry = ItemJson(sense.sense, prefix);
         nlohmann::json words = nlohmann::json::array();
-        for (const Item& item : sense.words) words.push_back(ItemJson(item));
+        for (const Item& item : sense.words) {
+            words.push_back(ItemJson(item, prefix));
+        }
         entry["words"] = std::move(words);
         entry["wordsStatus"] = sense.noSynonyms ? "no synonyms" : "ok";
         senses.push_back(std::move(entry));
     }
-    json["senses"] = std::move(senses);
+    return senses;
+}
+
+nlohmann::json ResultJson(const std::string& word, const Outcome& outcome) {
+    nlohmann::json json{{"word", word}};
+    const WordResult& exact = outcome.exact;
+    if (exact.kind == WordResult::Error) {
+        json["status"] = "error";
+        json["message"] = exact.message;
+        return json;
+    }
+    if (exact.kind == WordResult::NotFound && outcome.readings.empty()) {
+        json["status"] = "not found";
+        return json;
+    }
+    json["status"] = "found";
+    if (exact.kind == WordResult::Found) {
+        json["source"] = "exact";
+        json["senses"] = SensesJson(exact, "");
+        return json;
+    }
+    nlohmann::json answers = nlohmann::json::array();
+    for (const Reading& reading : outcome.readings) {
+        const hebrew::WordAnalysis& analysis = reading.analysis;
+        nlohmann::json partsOfSpeech = nlohmann::json::array();
+        for (hebrew::PartOfSpeech part : analysis.partsOfSpeech) {
+            partsOfSpeech.push_back(hebrew::PartOfSpeechName(part));
+        }
+        answers.push_back(
+            {{"base", analysis.base},
+             {"prefix", analysis.prefix},
+             {"particles", hebrew::PrefixParticles(analysis.prefix, analysis.articleMayBeHidden)},
+             {"source", hebrew::SourceName(analysis.sources)},
+             {"inflected", analysis.inflected},
+             {"partsOfSpeech", std::move(partsOfSpeech)},
+             {"senses", SensesJson(reading.result, analysis.prefix)}});
+    }
+    json["answers"] = std::move(answers);
     return json;
+}
+
+// hspell for a whole run: started when a word first needs it; when it cannot start or fails,
+// analysis goes on by prefixes alone, said once.
+struct Lemmas {
+    hebrew::HspellProcess process;
+    bool tried = false;
+    bool told = false;
+};
+
+void TellOnce(Lemmas& lemmas, std::FILE* err, const char* what) {
+    if (lemmas.told) return;
+    lemmas.told = true;
+    std::fprintf(err,
+                 "thes lookup: %s (%s); words not found as they stand are analysed by their "
+                 "prefixes alone\n",
+                 what, lemmas.process.failure.c_str());
+}
+
+// hspell's answers for the words (empty answers where it is not to be had).
+std::vector<hebrew::HspellAnswer> AskHspell(Lemmas& lemmas, const std::vector<std::string>& words,
+                                            std::FILE* err) {
+    std::vector<hebrew::HspellAnswer> answers(words.size());
+    bool anyHebrew = false;
+    for (const std::string& word : words) {
+        std::string bytes;
+        std::string reason;
+        anyHebrew |= hebrew::HspellEncode(word, bytes, reason);
+    }
+    if (!anyHebrew) return answers;
+    if (!lemmas.tried) {
+        lemmas.tried = true;
+        hebrew::HspellOptions options;
+        options.program = hebrew::HspellProgramFromEnvironment();
+        if (!hebrew::StartHspell(lemmas.process, options)) {
+            TellOnce(lemmas, err, "hspell is not available");
+        }
+    }
+    if (!hebrew::HspellRunning(lemmas.process)) return answers;
+    std::vector<hebrew::HspellAnswer> said;
+    if (!hebrew::AnalyseWords(lemmas.process, words, said)) {
+        TellOnce(lemmas, err, "hspell failed");
+        return answers;
+    }
+    return said;
+}
+
+// Looks a batch of words up: each as it stands, then, unless exact, the readings of those not
+// found, hspell asked about all of them at once.
+std::vector<Outcome> LookUpBatch(SessionHandle session, const std::vector<std::string>& words,
+                                 bool exact, Lemmas& lemmas, std::FILE* err) {
+    std::vector<Outcome> outcomes(words.size());
+    std::vector<size_t> missing;
+    for (size_t k = 0; k < words.size(); ++k) {
+        outcomes[k].exact = LookUp(session, words[k]);
+        if (outcomes[k].exact.kind == WordResult::NotFound && !exact) missing.push_back(k);
+    }
+    if (missing.empty()) return outcomes;
+    std::vector<std::string> asked;
+    for (size_t k : missing) asked.push_back(words[k]);
+    const std::vector<hebrew::HspellAnswer> said = AskHspell(lemmas, asked, err);
+    for (size_t m = 0; m < missing.size(); ++m) {
+        Outcome& outcome = outcomes[missing[m]];
+        for (hebrew::WordAnalysis& analysis : hebrew::AnalyseWord(asked[m], &said[m])) {
+            if (outcome.readings.size() == kMaxReadings) break;
+            WordResult result = LookUp(session, analysis.base);
+            // A reading the engine cannot find, or refuses, is not an answer.
+            if (result.kind != WordResult::Found) continue;
+            outcome.readings.push_back({std::move(analysis), std::move(result)});
+        }
+    }
+    return outcomes;
+}
+
+// Reads what standard input holds (waiting only when it holds nothing) and splits it into
+// words, one a line, trimmed; a line not yet ended stays in pending. False at the end of input.
+bool ReadWords(std::string& pending, std::vector<std::string>& words) {
+    char buffer[65536];
+#ifdef _WIN32
+    int got = _read(0, buffer, sizeof buffer);
+#else
+    ssize_t got = read(0, buffer, sizeof buffer);
+    while (got < 0 && errno == EINTR) got = read(0, buffer, sizeof buffer);
+#endif
+    const bool more = got > 0;
+    if (more) pending.append(buffer, size_t(got));
+    if (!more && !pending.empty() && pending.back() != '\n') pending += '\n';
+    size_t from = 0;
+    for (size_t end; (end = pending.find('\n', from)) != std::string::npos; from = end + 1) {
+        std::string_view word = std::string_view(pending).substr(from, end - from);
+        while (!word.empty() &&
+               (word.back() == '\r' || word.back() == ' ' || word.back() == '\t')) {
+            word.remove_suffix(1);
+        }
+        while (!word.empty() && (word.front() == ' ' || word.front() == '\t')) {
+            word.remove_prefix(1);
+        }
+        if (!word.empty()) words.emplace_back(word);
+    }
+    pending.erase(0, from);
+    return more;
 }
 
 // Says as well as it can why the engine would not open the lexicon.
@@ -307,35 +489,41 @@ int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
     bool anyNotFound = false;
     bool anyError = false;
     nlohmann::json all = nlohmann::json::array();
-    auto handle = [&](const std::string& word) {
-        const WordResult result = LookUp(session, word);
-        if (result.kind == WordResult::NotFound) anyNotFound = true;
-        if (result.kind == WordResult::Error) {
-            anyError = true;
-            std::fprintf(err, "thes lookup: %s\n", result.message.c_str());
+    Lemmas lemmas;
+    auto handle = [&](const std::vector<std::string>& words) {
+        const std::vector<Outcome> outcomes =
+            LookUpBatch(session, words, options.exact, lemmas, err);
+        for (size_t k = 0; k < words.size(); ++k) {
+            const Outcome& outcome = outcomes[k];
+            const WordResult& result = outcome.exact;
+            const bool notFound = result.kind == WordResult::NotFound && outcome.readings.empty();
+            if (notFound) anyNotFound = true;
+            if (result.kind == WordResult::Error) {
+                anyError = true;
+                std::fprintf(err, "thes lookup: %s\n", result.message.c_str());
+            }
+            if (options.json) {
+                all.push_back(ResultJson(words[k], outcome));
+                continue;
+            }
+            PrintText(out, words[k], outcome);
+            // The whole message, NUL bytes of the word and all.
+            if (notFound) {
+                std::fwrite(result.message.data(), 1, result.message.size(), out);
+                std::fputc('\n', out);
+            }
         }
-        if (options.json) {
-            all.push_back(ResultJson(word, result));
-            return;
-        }
-        if (result.kind == WordResult::Found) PrintText(out, word, result);
-        if (result.kind == WordResult::NotFound) std::fprintf(out, "%s\n", result.message.c_str());
         std::fflush(out);
     };
     if (!options.words.empty()) {
-        for (const std::string& word : options.words) handle(word);
+        handle(options.words);
     } else {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            std::string_view word = line;
-            while (!word.empty() &&
-                   (word.back() == '\r' || word.back() == ' ' || word.back() == '\t')) {
-                word.remove_suffix(1);
-            }
-            while (!word.empty() && (word.front() == ' ' || word.front() == '\t')) {
-                word.remove_prefix(1);
-            }
-            if (!word.empty()) handle(std::string(word));
+        std::string pending;
+        bool more = true;
+        while (more) {
+            std::vector<std::string> words;
+            more = ReadWords(pending, words);
+            if (!words.empty()) handle(words);
         }
     }
     if (options.json)

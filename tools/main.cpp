@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,26 @@ void PrintDiagnostics(const char* command, const SourceLexicon& lexicon,
     }
 }
 
-int Compile(const std::vector<std::string>& sources, const std::string& output) {
+// The compile report's line on the senses made for listed words, and what was left out.
+void PrintGroupReport(const GroupReport& report) {
+    std::fprintf(stderr, "thes compile: made %zu senses for %zu words that are only listed",
+                 report.senses, report.words);
+    if (report.merged > 0) std::fprintf(stderr, "; %zu merged into an equal one", report.merged);
+    if (report.overBound > 0) {
+        std::fprintf(stderr, "; %zu left out beyond %zu a word", report.overBound, kMaxMadeSenses);
+    }
+    std::fprintf(stderr, "\n");
+    for (const auto& [why, count] : report.dropped) {
+        std::fprintf(stderr, "thes compile: warning: dropped %zu made senses %s\n", count,
+                     why.c_str());
+    }
+    if (!report.firstDropped.empty()) {
+        std::fprintf(stderr, "thes compile: the first dropped: %s\n", report.firstDropped.c_str());
+    }
+}
+
+int Compile(const std::vector<std::string>& sources, const std::string& output,
+            const CompileOptions& options) {
     SourceLexicon lexicon;
     std::vector<Diagnostic> diagnostics;
     for (const std::string& path : sources) {
@@ -91,7 +111,8 @@ int Compile(const std::vector<std::string>& sources, const std::string& output) 
     thes::LexiconImage image;
     const bool parsed = !HasErrors(diagnostics);
     // A source that does not parse is not laid out: its model is incomplete.
-    const bool compiled = parsed && CompileLexicon(lexicon, image, diagnostics);
+    GroupReport groups;
+    const bool compiled = parsed && CompileLexicon(lexicon, image, diagnostics, options, &groups);
     PrintDiagnostics("compile", lexicon, diagnostics);
     if (!compiled) {
         std::fprintf(stderr, "thes compile: %s not written\n", output.c_str());
@@ -102,6 +123,7 @@ int Compile(const std::vector<std::string>& sources, const std::string& output) 
         std::fprintf(stderr, "thes compile: %s\n", error.c_str());
         return kExitError;
     }
+    if (options.groups) PrintGroupReport(groups);
     return kExitDone;
 }
 
@@ -125,7 +147,44 @@ bool ReadExceptions(const std::string& source, uint32_t sourceFile, SourceLexico
     return true;
 }
 
-int Lint(const std::vector<std::string>& sources) {
+struct LintCommand {
+    std::vector<std::string> sources;
+    std::vector<std::string> commonLists; // word lists of common words, for closure
+    bool showClosure = false;
+};
+
+// The closure count over the word lists, and each gap when asked for. Not a finding: the
+// lexicon grows towards it.
+bool ReportClosure(const LintCommand& command, const SourceLexicon& lexicon) {
+    std::set<std::string> common;
+    for (const std::string& path : command.commonLists) {
+        std::string text;
+        std::string error;
+        if (!ReadWholeFile(path, text, error)) {
+            std::fprintf(stderr, "thes lint: %s\n", error.c_str());
+            return false;
+        }
+        ReadWordList(text, common);
+    }
+    const std::vector<ClosureGap> gaps = FindClosureGaps(lexicon, common);
+    if (command.showClosure) {
+        for (const ClosureGap& gap : gaps) {
+            Diagnostic note;
+            note.at = gap.at;
+            note.message = "note: '" + gap.word + "' is a common word without an entry of its own";
+            std::printf("%s\n", FormatDiagnostic(lexicon, note).c_str());
+        }
+    }
+    std::fprintf(stderr,
+                 "thes lint: closure: %zu listed words of the %zu common words have no entry of "
+                 "their own%s\n",
+                 gaps.size(), common.size(),
+                 gaps.empty() || command.showClosure ? "" : " (--show-closure lists them)");
+    return true;
+}
+
+int Lint(const LintCommand& command) {
+    const std::vector<std::string>& sources = command.sources;
     SourceLexicon lexicon;
     std::vector<Diagnostic> errors;
     std::vector<LintExceptions> exceptions;
@@ -194,6 +253,7 @@ int Lint(const std::vector<std::string>& sources) {
         std::fprintf(stderr, "thes lint: %s\n", note.c_str());
     std::fprintf(stderr, "thes lint: %zu headwords in %zu sources, %zu findings\n",
                  lexicon.headwords.size(), sources.size(), report.findings.size());
+    if (!command.commonLists.empty() && !ReportClosure(command, lexicon)) return kExitError;
     return report.findings.empty() ? kExitDone : kExitFindings;
 }
 
@@ -221,20 +281,25 @@ bool WriteOutput(const char* command, const std::string& path, const std::string
     return true;
 }
 
-int Dump(const std::string& path, const std::string& output) {
+int Dump(const std::string& path, const std::string& output, const DumpOptions& options) {
     LexiconFile file;
     if (!LoadLexiconFile("dump", path, file)) return kExitError;
     const std::string name = PathToUtf8(PathFromUtf8(path).filename());
     SourceLexicon source;
     std::vector<std::string> warnings;
-    DumpLexicon(file, name, source, warnings);
+    const CompileOptions compile = DumpLexicon(file, name, source, warnings, options);
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "thes dump: warning: %s\n", warning.c_str());
     }
-    const std::string text = FormatSource(source, {"Lexicon source dumped from " + name});
-    if (!WriteOutput("dump", output, text)) return kExitError;
+    const DumpCheck check = CheckDump(file, source, compile);
+    std::vector<std::string> header{"Lexicon source dumped from " + name};
+    if (options.all) {
+        header.push_back("with the senses thes compile made for listed words (--all)");
+    } else if (check.identical && check.needsNoGroups) {
+        header.push_back("compiled without groups: thes compile --no-groups gives it back");
+    }
+    if (!WriteOutput("dump", output, FormatSource(source, header))) return kExitError;
 
-    const DumpCheck check = CheckDump(file, source);
     if (!check.compiles) {
         std::fprintf(stderr, "thes dump: the dump does not compile:\n");
         for (const std::string& error : check.errors) std::fprintf(stderr, "  %s\n", error.c_str());
@@ -245,7 +310,11 @@ int Dump(const std::string& path, const std::string& output) {
                      check.firstDifference.c_str());
         return kExitError;
     }
-    if (!check.identical) {
+    if (!check.identical && options.all) {
+        std::fprintf(stderr, "thes dump: note: with --all the made senses are written as senses; "
+                             "the dump compiles to a file with the same answers, not the same "
+                             "bytes\n");
+    } else if (!check.identical) {
         std::fprintf(stderr,
                      "thes dump: note: %s is not laid out as thes compile lays a lexicon "
                      "out; the dump compiles to a file with the same answers, not the "
@@ -341,10 +410,17 @@ int ThesMain(int argc, char** argv) {
     LookupOptions lookup;
     CLI::App* lookupCommand = app.add_subcommand(
         "lookup", "Look words up through the engine, as a word processor does, and print their "
-                  "senses and, under each, its words with their labels");
+                  "senses and, under each, its words with their labels. A word not found as it "
+                  "stands is analysed: prefixes (ו ה ב כ ל מ ש and their sequences) are "
+                  "stripped, and hspell, where installed (THES_HSPELL names another program, "
+                  "empty turns it off), gives its lemmas; the readings found are answered, and "
+                  "the words offered carry the word's prefix. Inflection endings are not put "
+                  "back: the synonyms of a lemma are offered as lemmas");
     lookupCommand->add_option("--lexicon", lookup.lexicon,
                               "Lexicon file (default: the bundled Hebrew lexicon)");
     lookupCommand->add_flag("--json", lookup.json, "Print the answers as JSON");
+    lookupCommand->add_flag("--exact", lookup.exact,
+                            "Look words up only as they stand: no prefix or hspell analysis");
     lookupCommand->add_option("words", lookup.words,
                               "Words to look up; without any, words are read from standard "
                               "input, one a line");
@@ -356,15 +432,25 @@ int ThesMain(int argc, char** argv) {
                    "file; nothing is written when a source has an error");
     compileCommand->add_option("sources", sources, "Source files")->required();
     compileCommand->add_option("-o,--output", compileOutput, "Lexicon file to write")->required();
+    bool noGroups = false;
+    compileCommand->add_flag("--no-groups", noGroups,
+                             "Make no senses for the words that are only listed (by default each "
+                             "gets a sense for every group it is listed in as a synonym)");
 
-    std::vector<std::string> lintSources;
+    LintCommand lint;
     CLI::App* lintCommand = app.add_subcommand(
         "lint", "Check lexicon sources against the lexicon's conventions (data/README.md): "
-                "structure, and spelling and word class through hspell where it is installed, "
-                "with the exceptions of X.exceptions beside X.lexsrc. Prints each finding as "
-                "file:line:column: reason. Exit codes: 0 clean, 1 findings, 2 error");
-    lintCommand->add_option("sources", lintSources, "Source files, checked as one lexicon")
+                "structure, and spelling and word class through hspell where it is installed "
+                "(THES_HSPELL names it; empty turns it off), with the exceptions of X.exceptions "
+                "beside X.lexsrc. Prints each finding as file:line:column: reason. Exit codes: 0 "
+                "clean, 1 findings, 2 error");
+    lintCommand->add_option("sources", lint.sources, "Source files, checked as one lexicon")
         ->required();
+    lintCommand->add_option("--common", lint.commonLists,
+                            "Word lists of common words (one a line): count the listed words "
+                            "among them that have no entry of their own");
+    lintCommand->add_flag("--show-closure", lint.showClosure,
+                          "With --common, print each such word where it is first listed");
 
     std::string dumpInput;
     std::string dumpOutput;
@@ -372,6 +458,9 @@ int ThesMain(int argc, char** argv) {
         "dump", "Write a lexicon file back as source; compiling it gives the same lexicon");
     dumpCommand->add_option("lexicon", dumpInput, "Lexicon file")->required();
     dumpCommand->add_option("-o,--output", dumpOutput, "Source file to write (default: stdout)");
+    DumpOptions dumpOptions;
+    dumpCommand->add_flag("--all", dumpOptions.all,
+                          "Write also the senses thes compile made for listed words, for review");
 
     std::string importInput;
     std::string importOutput;
@@ -404,9 +493,9 @@ int ThesMain(int argc, char** argv) {
         if (lookup.lexicon.empty()) lookup.lexicon = BundledLexicon(argv[0]);
         return RunLookup(lookup, stdout, stderr);
     }
-    if (compileCommand->parsed()) return Compile(sources, compileOutput);
-    if (lintCommand->parsed()) return Lint(lintSources);
-    if (dumpCommand->parsed()) return Dump(dumpInput, dumpOutput);
+    if (compileCommand->parsed()) return Compile(sources, compileOutput, {!noGroups});
+    if (lintCommand->parsed()) return Lint(lint);
+    if (dumpCommand->parsed()) return Dump(dumpInput, dumpOutput, dumpOptions);
     if (importCommand->parsed()) return ImportMyThesFile(importInput, importOutput, importLimit);
     if (exportCommand->parsed()) return ExportMyThesFiles(exportInput, exportDirectory, exportName);
     return kExitError;

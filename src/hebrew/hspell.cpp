@@ -3,6 +3,8 @@
 // and reads each answer up to the blank line that ends it, every wait bounded by a deadline.
 #include "hebrew/hspell.h"
 
+#include "hebrew/letters.h"
+
 #include <array>
 #include <cstdlib>
 
@@ -52,43 +54,6 @@ constexpr std::array<char32_t, 96> kHighHalf = [] {
     table[0xFE - 0xA0] = 0x200F;
     return table;
 }();
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-// The code point at text[at] for the two-byte and ASCII sequences a Hebrew word is made of;
-// -1 for anything else (longer or malformed sequences). Moves at past what it read.
-int32_t NextCharacter(std::string_view text, size_t& at) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    if (lead >= 0xC2 && lead < 0xE0 && at + 1 < text.size() && (byte(at + 1) & 0xC0) == 0x80) {
-        const int32_t c = ((lead & 0x1F) << 6) | (byte(at + 1) & 0x3F);
-        at += 2;
-        return c;
-    }
-    ++at;
-    while (at < text.size() && (byte(at) & 0xC0) == 0x80) ++at;
-    return -1;
-}
-
-// Points and cantillation marks, which hspell's code page lacks and a lookup ignores.
-bool IsPoint(int32_t c) {
-    return c >= 0x0591 && c <= 0x05C7 && c != 0x05BE && c != 0x05C0 && c != 0x05C3 && c != 0x05C6;
-}
 
 std::vector<std::string> SplitFields(std::string_view text, char separator) {
     std::vector<std::string> fields;
@@ -369,7 +334,7 @@ bool StartHspell(HspellProcess& process, const HspellOptions& options) {
     process.pending.clear();
     process.answerTimeoutMs = options.answerTimeoutMs;
     if (options.program.empty()) {
-        process.failure = "hspell is turned off (THES_HSPELL is empty)";
+        process.failure = "THES_HSPELL is empty, which turns hspell off";
         return false;
     }
     int channel[2];

@@ -217,7 +217,7 @@ TEST(HspellFailures, EveryFailureIsReportedInTime) {
     off.program = "";
     HspellProcess hspell;
     EXPECT_FALSE(StartHspell(hspell, off));
-    EXPECT_NE(hspell.failure.find("turned off"), std::string::npos);
+    EXPECT_NE(hspell.failure.find("turns hspell off"), std::string::npos);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "lint.h"
@@ -39,12 +41,19 @@ std::vector<std::string> Formatted(const SourceLexicon& lexicon,
 TEST(Lint, FindsEachStructureFaultAtItsPlace) {
     const std::string bad = THES_TOOLS_TEST_DATA "/lint/bad.lexsrc";
     const std::string more = THES_TOOLS_TEST_DATA "/lint/more.lexsrc";
+    // Without hspell (an empty THES_HSPELL turns it off) lint checks the structure alone.
+    ::setenv("THES_HSPELL", "", 1);
     const ThesRun run = RunThes({"lint", bad, more});
+    ::unsetenv("THES_HSPELL");
     EXPECT_EQ(run.exit, 1) << run.err;
+    EXPECT_NE(run.err.find("thes lint: spelling and word-class checks skipped: "),
+              std::string::npos)
+        << run.err;
     const std::vector<std::pair<std::string, std::string>> expected = {
         {bad + ":7:14", "the sense lists its own headword 'חם'"},
         {bad + ":8:14", "'קר' is an opposite of 'חם' here, but the headword 'קר' lists no "
-                        "opposite 'חם'"},
+                        "opposite 'חם' (it is at " +
+                            bad + ":10:10)"},
         {bad + ":13:14", "'צונן' is listed twice in this sense (first at line 12)"},
         {bad + ":16:19", "the only sense of 'מהיר' is named 'זריז'; a headword with one sense "
                          "names it with the headword itself"},
@@ -257,6 +266,44 @@ TEST(Lint, ErrorsOfTheSourcesAndExceptionsStopIt) {
 
     run = RunThes({"lint", dir.File("missing.lexsrc")});
     EXPECT_EQ(run.exit, 2);
+}
+
+TEST(Lint, CountsCommonListedWordsWithoutAnEntry) {
+    std::set<std::string> common;
+    ReadWordList("# common words\r\nבית\n  ספר \n\nעבר\nבית-ספר\nחלון\n", common);
+    EXPECT_EQ(common, (std::set<std::string>{"בית", "ספר", "עבר", "בית-ספר", "חלון"}));
+    // בית is a headword, בית-ספר is one as בית ספר, חלון is not listed, ספר is listed twice
+    // (reported where it first stands), the phrase ספר טוב is no word of the lists.
+    const SourceLexicon lexicon = Parse("headword בית\n"
+                                        "  sense noun בית\n"
+                                        "    synonyms דירה\n"
+                                        "    synonyms ספר\n"
+                                        "    related בית-ספר\n"
+                                        "headword בית ספר\n"
+                                        "  sense noun בית ספר\n"
+                                        "    synonyms ספר טוב\n"
+                                        "    synonyms ספר\n"
+                                        "    opposite עבר\n");
+    std::vector<std::string> gaps;
+    for (const ClosureGap& gap : FindClosureGaps(lexicon, common)) {
+        gaps.push_back(gap.word + " " + std::to_string(gap.at.line) + ":" +
+                       std::to_string(gap.at.column));
+    }
+    EXPECT_EQ(gaps, (std::vector<std::string>{"ספר 4:14", "עבר 10:14"}));
+}
+
+// The lexicon writers run thes lint before they commit: the bundled sources stay clean, and the
+// exceptions under their share. Without hspell the spelling and class checks are skipped.
+TEST(Lint, BundledLexiconPassesEveryCheck) {
+    std::vector<std::string> arguments{"lint"};
+    for (const auto& item : std::filesystem::directory_iterator(THES_HEBREW_SOURCE_DIR)) {
+        if (item.path().extension() == ".lexsrc") arguments.push_back(item.path().string());
+    }
+    std::sort(arguments.begin() + 1, arguments.end());
+    ASSERT_GT(arguments.size(), 1u);
+    const ThesRun run = RunThes(arguments);
+    EXPECT_EQ(run.exit, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 } // namespace
