@@ -20,7 +20,7 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
-#define isatty _isatty
+#define isatty IsConsoleStream
 #define fileno _fileno
 #else
 #include <unistd.h>
