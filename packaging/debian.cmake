@@ -1,8 +1,6 @@
-# The Debian package, made by CPack's DEB generator from what cmake --install installs: the
-# library, its header and host development files, thes, the bundled lexicon and its MyThes files,
-# the documentation, and the files Debian asks of every package (copyright, changelog, the
-# ldconfig trigger). Built with the package presets: cmake --preset package, cmake --build
-# --preset package, cpack --preset package.
+# The Debian package, made by CPack's DEB generator from what cmake --install installs, with the
+# files Debian asks of every package (copyright, changelog, the ldconfig trigger). Built by the
+# package presets: cmake --preset package, cmake --build --preset package, cpack --preset package.
 set(THES_PACKAGE_MAINTAINER "The Hebrew thesaurus engine authors <thesaurus@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
 set(_debian_dir ${CMAKE_CURRENT_BINARY_DIR}/debian)

@@ -45,7 +45,8 @@ struct LintException {
     bool used = false;
 };
 
-// The exceptions of one source file, read from the file beside it.
+// The exceptions of one source file, read from the file beside it; they hold for the words of
+// every source of the lexicon.
 struct LintExceptions {
     uint32_t sourceFile = 0; // index of the source in SourceLexicon::files
     std::vector<LintException> entries;

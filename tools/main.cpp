@@ -20,7 +20,7 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
-#define isatty _isatty
+#define isatty IsConsoleStream
 #define fileno _fileno
 #else
 #include <unistd.h>
@@ -251,8 +251,20 @@ int Lint(const LintCommand& command) {
     }
     for (const std::string& note : report.notes)
         std::fprintf(stderr, "thes lint: %s\n", note.c_str());
-    std::fprintf(stderr, "thes lint: %zu headwords in %zu sources, %zu findings\n",
-                 lexicon.headwords.size(), sources.size(), report.findings.size());
+    std::string byFile;
+    if (lexicon.files.size() > 1) {
+        // Where the findings are, so that each writer of a source sees their share.
+        std::vector<size_t> counts(lexicon.files.size());
+        for (const Diagnostic& finding : report.findings) ++counts[finding.at.file];
+        for (size_t k = 0; k < counts.size(); ++k) {
+            if (counts[k] == 0) continue;
+            byFile += (byFile.empty() ? ": " : ", ") +
+                      PathToUtf8(PathFromUtf8(lexicon.files[k]).filename()) + " " +
+                      std::to_string(counts[k]);
+        }
+    }
+    std::fprintf(stderr, "thes lint: %zu headwords in %zu sources, %zu findings%s\n",
+                 lexicon.headwords.size(), sources.size(), report.findings.size(), byFile.c_str());
     if (!command.commonLists.empty() && !ReportClosure(command, lexicon)) return kExitError;
     return report.findings.empty() ? kExitDone : kExitFindings;
 }

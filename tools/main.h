@@ -3,3 +3,8 @@
 #pragma once
 
 int ThesMain(int argc, char** argv);
+
+#ifdef _WIN32
+// Whether the file descriptor writes to a console, also where thes.exe relays it there.
+int IsConsoleStream(int descriptor);
+#endif

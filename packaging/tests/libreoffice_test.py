@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-# The Hebrew thesaurus extension in a real LibreOffice: checks the .oxt's files, installs it with
-# unopkg into profiles of its own in a temporary folder, and compares what LibreOffice's thesaurus
-# service answers for headwords spread over the lexicon with thes lookup --json of the same build.
-# Exit 77 (skipped) where LibreOffice or its Python bridge is not installed.
+# The Hebrew thesaurus in a real LibreOffice: installs the .oxt with unopkg (or takes the installed
+# /usr/share/mythes files) and compares LibreOffice's thesaurus answers for headwords spread over
+# the lexicon with thes lookup --json of the same build. Exit 77 where LibreOffice is missing.
 import argparse
+import fcntl
 import json
 import os
 import pwd
@@ -309,6 +309,10 @@ def main():
         # ובבית: LibreOffice finds no headword, asks the Hebrew spelling dictionary for the
         # stem and looks up בית.
         prefixed = [("ובבית", engine_answers(args, ["בית"])[0])]
+        # LibreOffice's folder is locked while its shared folder may change, so that runs at the
+        # same time on one machine do not remove each other's shared install.
+        lock = os.open(os.path.dirname(PROGRAM), os.O_RDONLY)
+        fcntl.flock(lock, fcntl.LOCK_EX)
         shared_before = tree(SHARED_CACHE)
         try:
             if args.installed:
@@ -323,6 +327,7 @@ def main():
         finally:
             if os.geteuid() == 0:
                 restore_shared_cache(shared_before)
+            os.close(lock)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

@@ -1,9 +1,9 @@
 #!/bin/sh
 # thes.exe and the Windows release under Wine, against the Linux thes built from the same sources:
-# the same answers, the same lexicon bytes, Hebrew file names, and the zip as a new user unpacks
-# it. Usage: thes_exe_test.sh CASE, with the environment that tests/win32/CMakeLists.txt sets:
-# WINE_RUN (the emulator and its prefix), THES_EXE, NATIVE_THES, SOURCE_DIR, RELEASE_ZIP,
-# RELEASE_NAME, CHECK_PE (with OBJDUMP and EXPORTS), WORK_DIR.
+# the same answers, the same lexicon bytes, Hebrew file names, output to a console, and the zip
+# as a new user unpacks it. Usage: thes_exe_test.sh CASE, with the environment that
+# tests/win32/CMakeLists.txt sets: WINE_RUN (the emulator and its prefix), THES_EXE, NATIVE_THES,
+# SOURCE_DIR, RELEASE_ZIP, RELEASE_NAME, CHECK_PE (with OBJDUMP and EXPORTS), WORK_DIR.
 set -eu
 # Wine turns the command line and the file names from and to UTF-8 only in a UTF-8 locale.
 export LC_ALL=C.UTF-8
@@ -132,6 +132,24 @@ lint)
         same_output "$work/$name" "$work/$name-native" "lint of $name" may-be-empty
     done
     [ "$(cat "$work/bad.lexsrc.rc")" = 1 ] || fail "lint of a source with faults gives no findings"
+    ;;
+
+console)
+    # Written to a console (Wine's, on a terminal that script makes), answers and messages read
+    # as the Linux thes prints them, in the order they were written. Wine draws the console with
+    # escape sequences: moves to the right stand for blanks, the rest is dropped.
+    rc=0
+    timeout 300 script -qec "$WINE_RUN $THES_EXE lookup שמח 123 זזזזז" /dev/null \
+        </dev/null >"$work/terminal" || rc=$?
+    echo "$rc" >"$work/exe.rc"
+    perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[?0-9;]*[A-Za-z]//g; s/\r//g' \
+        "$work/terminal" >"$work/exe"
+    rc=0
+    "$NATIVE_THES" lookup שמח 123 זזזזז >"$work/native" 2>&1 || rc=$?
+    echo "$rc" >"$work/native.rc"
+    : >"$work/exe.err"
+    : >"$work/native.err"
+    same_output "$work/exe" "$work/native" "lookup on a console"
     ;;
 
 hebrew-names)

@@ -173,16 +173,21 @@ TEST(Lint, SpellingAndClassWithTheirExceptions) {
                                   "  sense verb ירוץ\n"       // 14: a future form
                                   "    synonyms דהר\n"        // 15
                                   "    synonyms מיהר\n");     // 16
+    // The exceptions of another source hold here too, and one given in both is a finding.
     lexicon.files.push_back("test.exceptions");
+    lexicon.files.push_back("other.exceptions");
     LintExceptions exceptions;
+    LintExceptions other;
     std::vector<Diagnostic> errors;
     ParseExceptions("# spellings common in print\n"
                     "spelling\tאמא\tthe common spelling; hspell has אימא\n"
-                    "spelling\tשלום\tno longer used\n"
-                    "class\tגדול\tverb\tfor the test\n",
+                    "spelling\tשלום\tno longer used\n",
                     1, 0, exceptions, errors);
+    ParseExceptions("class\tגדול\tverb\tfor the test\n"
+                    "spelling\tאמא\tgiven again\n",
+                    2, 1, other, errors);
     ASSERT_EQ(Formatted(lexicon, errors), std::vector<std::string>{});
-    ASSERT_EQ(exceptions.entries.size(), 3u);
+    ASSERT_EQ(exceptions.entries.size() + other.entries.size(), 4u);
 
     StandIn hspell;
     for (const char* word : {"אם", "הורה", "נאה", "עצום", "ענקי", "דהר", "מיהר"}) {
@@ -192,7 +197,7 @@ TEST(Lint, SpellingAndClassWithTheirExceptions) {
     hspell.words["גדול"] = Adjective();
     hspell.words["ירוץ"] = Verb(false);
     const AnalyseWords analyse = hspell.analyser();
-    std::vector<LintExceptions> all{exceptions};
+    std::vector<LintExceptions> all{exceptions, other};
     LintReport report;
     std::string error;
     ASSERT_TRUE(Lint(lexicon, all, &analyse, report, error)) << error;
@@ -213,6 +218,9 @@ TEST(Lint, SpellingAndClassWithTheirExceptions) {
                   "words excepted (15.38%, at most 3%); correct words instead",
                   "test.exceptions:3:1: the exception for 'שלום' is no longer needed: hspell "
                   "takes the word, or the source no longer has it",
+                  "other.exceptions:2:1: the exception for 'אמא' is given again (first at "
+                  "test.exceptions:2:1); the exceptions of every source hold for the whole "
+                  "lexicon",
               }));
     EXPECT_TRUE(report.analysed);
     EXPECT_EQ(report.exceptedWords, 2u); // אמא and גדול, which a small lexicon cannot afford
