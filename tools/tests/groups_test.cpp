@@ -188,6 +188,25 @@ TEST(Groups, MadeSensesBeyondTheSenseListAreDroppedLastGroupsFirst) {
     for (const ListedSense& sense : run) fromLast += sense.sense.text[1] == 'h';
     EXPECT_EQ(fromLast, 21u);
     for (size_t k = 0; k < 8; ++k) EXPECT_EQ(answers.at("h" + Letters(k, 1)).size(), 1u);
+
+    // thes compile says so, and writes the file.
+    TempDir dir;
+    WriteFile(dir.File("full.lexsrc"), source);
+    const ThesRun compile =
+        RunThes({"compile", dir.File("full.lexsrc"), "-o", dir.File("full.thes")});
+    EXPECT_EQ(compile.exit, 0) << compile.err;
+    EXPECT_NE(compile.err.find("thes compile: made 196 senses for 25 words that are only listed\n"
+                               "thes compile: warning: dropped 4 made senses beyond the engine's "
+                               "5120-byte sense list of their word\n"
+                               "thes compile: the first dropped: '"),
+              std::string::npos)
+        << compile.err;
+    EXPECT_NE(compile.err.find("' from the sense 'hh" + std::string(22, 'w') + "' of 'hh' (" +
+                               dir.File("full.lexsrc") + ":"),
+              std::string::npos)
+        << compile.err;
+    EXPECT_EQ(ReadFile(dir.File("full.thes")),
+              std::string(compiled.bytes.begin(), compiled.bytes.end()));
 }
 
 // A lexicon whose last listed word "zzzzz" is entry base + 2 without groups, where "ab" is
