@@ -208,10 +208,15 @@ release)
         -P "$CHECK_PE"
     grep -q "thes.exe lookup" "$release/README.txt" || fail "the README shows no lookup"
 
+    # As a new user types it, in the Command Prompt, in the folder unpacked.
     fresh="$work/prefix"
     WINE_RUN="$(echo "$WINE_RUN" | cut -d' ' -f1) $fresh"
     THES_EXE="$release/thes.exe"
-    run_exe "$work/lookup" lookup שמח
+    rc=0
+    (cd "$release" && $WINE_RUN cmd /c "thes.exe lookup שמח") >"$work/lookup.crlf" \
+        2>"$work/lookup.err" || rc=$?
+    tr -d '\r' <"$work/lookup.crlf" >"$work/lookup"
+    echo "$rc" >"$work/lookup.rc"
     run_native "$work/lookup-native" lookup שמח
     same_output "$work/lookup" "$work/lookup-native" "thes.exe lookup in the unpacked release"
 
