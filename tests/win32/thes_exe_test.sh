@@ -20,6 +20,13 @@ fail() {
     exit 1
 }
 
+# The lines that say why hspell is not used, which differ (on Windows there is none, on Linux it
+# is turned off), dropped from the file $1.
+drop_hspell_notes() {
+    grep -v -e "hspell is not available" -e "checks skipped" "$1" >"$1.kept" || true
+    mv "$1.kept" "$1"
+}
+
 # Runs thes.exe; its standard output goes to $1 and its standard error to $1.err, with CR LF line
 # ends made LF, its exit code to $1.rc. Further arguments are thes.exe's.
 run_exe() {
@@ -29,6 +36,7 @@ run_exe() {
     $WINE_RUN "$THES_EXE" "$@" >"$out.crlf" 2>"$out.err.crlf" || rc=$?
     tr -d '\r' <"$out.crlf" >"$out"
     tr -d '\r' <"$out.err.crlf" >"$out.err"
+    drop_hspell_notes "$out.err"
     echo "$rc" >"$out.rc"
 }
 
@@ -38,6 +46,7 @@ run_native() {
     shift
     rc=0
     "$NATIVE_THES" "$@" >"$out" 2>"$out.err" || rc=$?
+    drop_hspell_notes "$out.err"
     echo "$rc" >"$out.rc"
 }
 
@@ -117,7 +126,7 @@ compile)
 
 lint)
     # The same findings, at the same places, for a source with faults and for the bundled
-    # sources; on standard error only the line saying why hspell's checks are skipped differs.
+    # sources.
     # shellcheck disable=SC2046
     for sources in "$SOURCE_DIR/tools/tests/data/lint/bad.lexsrc" "$(sources)"; do
         name=$(basename "$(echo "$sources" | head -n 1)")
@@ -125,10 +134,6 @@ lint)
         run_exe "$work/$name" lint $sources
         # shellcheck disable=SC2086
         run_native "$work/$name-native" lint $sources
-        for side in "$name" "$name-native"; do
-            grep -v "checks skipped" "$work/$side.err" >"$work/$side.err.kept" || true
-            mv "$work/$side.err.kept" "$work/$side.err"
-        done
         same_output "$work/$name" "$work/$name-native" "lint of $name" may-be-empty
     done
     [ "$(cat "$work/bad.lexsrc.rc")" = 1 ] || fail "lint of a source with faults gives no findings"
@@ -136,20 +141,22 @@ lint)
 
 console)
     # Written to a console (Wine's, on a terminal that script makes), answers and messages read
-    # as the Linux thes prints them, in the order they were written. Wine draws the console with
-    # escape sequences: moves to the right stand for blanks, the rest is dropped.
-    rc=0
-    timeout 300 script -qec "$WINE_RUN $THES_EXE lookup שמח 123 זזזזז" /dev/null \
-        </dev/null >"$work/terminal" || rc=$?
-    echo "$rc" >"$work/exe.rc"
-    perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[?0-9;]*[A-Za-z]//g; s/\r//g' \
-        "$work/terminal" >"$work/exe"
-    rc=0
-    "$NATIVE_THES" lookup שמח 123 זזזזז >"$work/native" 2>&1 || rc=$?
-    echo "$rc" >"$work/native.rc"
-    : >"$work/exe.err"
-    : >"$work/native.err"
+    # as the Linux thes prints them on a terminal, in the order they were written. Wine draws the
+    # console with escape sequences: moves to the right stand for blanks, the rest is dropped.
+    for side in exe native; do
+        program="$NATIVE_THES"
+        [ "$side" = exe ] && program="$WINE_RUN $THES_EXE"
+        rc=0
+        timeout 300 script -qec "$program lookup שמח 123 גדול" /dev/null </dev/null \
+            >"$work/$side.terminal" || rc=$?
+        echo "$rc" >"$work/$side.rc"
+        perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[?0-9;]*[A-Za-z]//g; s/\r//g' \
+            "$work/$side.terminal" >"$work/$side"
+        drop_hspell_notes "$work/$side"
+        : >"$work/$side.err"
+    done
     same_output "$work/exe" "$work/native" "lookup on a console"
+    grep -q "^thes lookup: '123'" "$work/exe" || fail "no message on the console"
     ;;
 
 hebrew-names)
@@ -201,10 +208,15 @@ release)
         -P "$CHECK_PE"
     grep -q "thes.exe lookup" "$release/README.txt" || fail "the README shows no lookup"
 
+    # As a new user types it, in the Command Prompt, in the folder unpacked.
     fresh="$work/prefix"
     WINE_RUN="$(echo "$WINE_RUN" | cut -d' ' -f1) $fresh"
     THES_EXE="$release/thes.exe"
-    run_exe "$work/lookup" lookup שמח
+    rc=0
+    (cd "$release" && $WINE_RUN cmd /c "thes.exe lookup שמח") >"$work/lookup.crlf" \
+        2>"$work/lookup.err" || rc=$?
+    tr -d '\r' <"$work/lookup.crlf" >"$work/lookup"
+    echo "$rc" >"$work/lookup.rc"
     run_native "$work/lookup-native" lookup שמח
     same_output "$work/lookup" "$work/lookup-native" "thes.exe lookup in the unpacked release"
 
