@@ -5,6 +5,7 @@
 // words offered for it carry its prefix. Words come in batches, so that hspell hears many at once.
 #include "lookup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -213,7 +214,31 @@ WordResult LookUp(SessionHandle session, const std::string& word) {
 struct Reading {
     hebrew::WordAnalysis analysis;
     WordResult result;
+    std::string verbPrefix; // what of the prefix the words of a verb sense take
 };
+
+// The prefixes the senses of a reading take. A finite verb (the lexicon names verbs in the
+// past tense) takes the conjunction and ש כש מש לכש but neither a preposition nor the article:
+// a reading whose prefix holds one keeps its verb senses out where it has others (בספרים: not
+// במנה), and otherwise offers them with the part of the prefix a verb can take (ההולך: צעד).
+struct SensePrefixes {
+    std::string other;
+    std::string verb;
+    const std::string& Of(const Item& sense) const {
+        return sense.code == kVerbClass ? verb : other;
+    }
+};
+
+void FitSensesToPrefix(Reading& reading) {
+    reading.verbPrefix = hebrew::VerbalPrefix(reading.analysis.prefix);
+    if (reading.verbPrefix == reading.analysis.prefix) return;
+    std::vector<WordResult::Sense>& senses = reading.result.senses;
+    const bool anyOther = std::any_of(senses.begin(), senses.end(), [](const auto& sense) {
+        return sense.sense.code != kVerbClass;
+    });
+    if (!anyOther) return;
+    std::erase_if(senses, [](const auto& sense) { return sense.sense.code == kVerbClass; });
+}
 
 // The answer for one word: exact, or the readings found.
 struct Outcome {
@@ -242,9 +267,10 @@ std::string ReadingHeading(const std::string& word, const hebrew::WordAnalysis& 
     return notes.empty() ? heading : heading + " (" + notes + ")";
 }
 
-void PrintSenses(std::FILE* out, const WordResult& result, const std::string& prefix) {
+void PrintSenses(std::FILE* out, const WordResult& result, const SensePrefixes& prefixes) {
     for (size_t k = 0; k < result.senses.size(); ++k) {
         const WordResult::Sense& sense = result.senses[k];
+        const std::string& prefix = prefixes.Of(sense.sense);
         std::fprintf(out, "  %zu. %s\n", k + 1,
                      Labelled(Offered(prefix, sense.sense.text), sense.sense).c_str());
         bool any = false;
@@ -262,11 +288,11 @@ void PrintSenses(std::FILE* out, const WordResult& result, const std::string& pr
 void PrintText(std::FILE* out, const std::string& word, const Outcome& outcome) {
     if (outcome.exact.kind == WordResult::Found) {
         std::fprintf(out, "%s\n", word.c_str());
-        PrintSenses(out, outcome.exact, "");
+        PrintSenses(out, outcome.exact, {});
     }
     for (const Reading& reading : outcome.readings) {
         std::fprintf(out, "%s\n", ReadingHeading(word, reading.analysis).c_str());
-        PrintSenses(out, reading.result, reading.analysis.prefix);
+        PrintSenses(out, reading.result, {reading.analysis.prefix, reading.verbPrefix});
     }
 }
 
@@ -278,9 +304,10 @@ nlohmann::json ItemJson(const Item& item, const std::string& prefix = "") {
     return json;
 }
 
-nlohmann::json SensesJson(const WordResult& result, const std::string& prefix) {
+nlohmann::json SensesJson(const WordResult& result, const SensePrefixes& prefixes) {
     nlohmann::json senses = nlohmann::json::array();
     for (const WordResult::Sense& sense : result.senses) {
+        const std::string& prefix = prefixes.Of(sense.sense);
         nlohmann::json entry = ItemJson(sense.sense, prefix);
         nlohmann::json words = nlohmann::json::array();
         for (const Item& item : sense.words) {
@@ -308,7 +335,7 @@ nlohmann::json ResultJson(const std::string& word, const Outcome& outcome) {
     json["status"] = "found";
     if (exact.kind == WordResult::Found) {
         json["source"] = "exact";
-        json["senses"] = SensesJson(exact, "");
+        json["senses"] = SensesJson(exact, {});
         return json;
     }
     nlohmann::json answers = nlohmann::json::array();
@@ -325,7 +352,7 @@ nlohmann::json ResultJson(const std::string& word, const Outcome& outcome) {
              {"source", hebrew::SourceName(analysis.sources)},
              {"inflected", analysis.inflected},
              {"partsOfSpeech", std::move(partsOfSpeech)},
-             {"senses", SensesJson(reading.result, analysis.prefix)}});
+             {"senses", SensesJson(reading.result, {analysis.prefix, reading.verbPrefix})}});
     }
     json["answers"] = std::move(answers);
     return json;
@@ -397,7 +424,9 @@ std::vector<Outcome> LookUpBatch(SessionHandle session, const std::vector<std::s
             WordResult result = LookUp(session, analysis.base);
             // A reading the engine cannot find, or refuses, is not an answer.
             if (result.kind != WordResult::Found) continue;
-            outcome.readings.push_back({std::move(analysis), std::move(result)});
+            Reading reading{std::move(analysis), std::move(result), {}};
+            FitSensesToPrefix(reading);
+            outcome.readings.push_back(std::move(reading));
         }
     }
     return outcomes;

@@ -143,6 +143,23 @@ std::string AttachPrefix(std::string_view prefix, std::string_view word) {
     return out;
 }
 
+std::string VerbalPrefix(std::string_view prefix) {
+    size_t at = 0;
+    for (const std::string_view conjunction : kConjunctions) {
+        if (!conjunction.empty() && prefix.substr(0, conjunction.size()) == conjunction) {
+            at = conjunction.size();
+        }
+    }
+    // The longest subordinator that follows: לכש before כש before ש.
+    size_t longest = 0;
+    for (const std::string_view subordinator : kSubordinators) {
+        if (prefix.substr(at, subordinator.size()) == subordinator) {
+            longest = std::max(longest, subordinator.size());
+        }
+    }
+    return std::string(prefix.substr(0, at + longest));
+}
+
 std::vector<std::string> PrefixParticles(std::string_view prefix, bool articleMayBeHidden) {
     std::vector<std::string> particles;
     for (size_t at = 0; at < prefix.size();) {

@@ -40,6 +40,10 @@ constexpr size_t kMaxAnalysedBytes = 256;
 // but a lone ו (ה + ורד = הוורד, ו + ורד = וורד). A phrase takes it on its first word.
 std::string AttachPrefix(std::string_view prefix, std::string_view word);
 
+// The part of a written prefix that a finite verb can take: the conjunction ו and ש כש מש לכש,
+// without the prepositions and the article that follow them ("וב" gives "ו", "כשה" gives "כש").
+std::string VerbalPrefix(std::string_view prefix);
+
 // The particles of a written prefix, with the hidden article where it may be: "וב" gives
 // ו, ב, (ה).
 std::vector<std::string> PrefixParticles(std::string_view prefix, bool articleMayBeHidden);

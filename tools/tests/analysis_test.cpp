@@ -107,6 +107,15 @@ TEST(Prefixes, PutsThePrefixBackAsHebrewSpellsIt) {
     }
 }
 
+TEST(Prefixes, TellTheConjunctionsAVerbTakesFromPrepositionsAndTheArticle) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"ו", "ו"},     {"ש", "ש"},  {"כש", "כש"},  {"מש", "מש"}, {"לכש", "לכש"},
+        {"וכש", "וכש"}, {"ה", ""},   {"ב", ""},     {"מה", ""},   {"וב", "ו"},
+        {"כשה", "כש"},  {"של", "ש"}, {"ושמ", "וש"}, {"ומה", "ו"}, {"", ""},
+    };
+    for (const auto& [prefix, verbal] : cases) EXPECT_EQ(VerbalPrefix(prefix), verbal) << prefix;
+}
+
 TEST(Prefixes, EveryFormRoundTrips) {
     const std::vector<PrefixForm>& forms = PrefixForms();
     for (const char* required : {"ו", "ה", "ב", "כ", "ל", "מ", "ש", "וכש", "ומה", "שב", "לכש",

@@ -69,6 +69,10 @@ TEST(LookupAnalysis, PrefixedWordsAnsweredInTheirOwnForm) {
         {"הוורד", "הוורד → ורד (ה־)\n  1. הפרח (ש\"ע)\n     השושנה (נרדפות)\n"},
         {"וורד", "וורד → ורד (ו־)\n"},
         {"כשהספר", "כשהספר → ספר (כשה־)\n  1. כשהחיבור (ש\"ע)\n     כשהכרך (נרדפות)\n"},
+        // A verb takes the conjunction and ש כש, but neither a preposition nor the article.
+        {"כשספר", "  2. כשמנה (פ')\n     כשפקד (נרדפות)\n"},
+        {"וספר", "  1. וחיבור (ש\"ע)\n     וכרך (נרדפות)\n  2. ומנה (פ')\n"},
+        {"הרץ", "הרץ → רץ (ה־)\n  1. דהר (פ')\n     מיהר (נרדפות)\n"},
         // Headwords as they stand, although they begin with prefix letters.
         {"מספר", "מספר\n  1. ספרה (ש\"ע)\n     כמות (נרדפות)\n"},
         {"שמח", "שמח\n  1. שמח (ת')\n"},
@@ -82,6 +86,10 @@ TEST(LookupAnalysis, PrefixedWordsAnsweredInTheirOwnForm) {
     // An exact answer is the only one: מספר is not also read as מ + ספר.
     const ThesRun number = RunThes({"lookup", "--lexicon", lexicon, "מספר"});
     EXPECT_EQ(number.out.find("→"), std::string::npos) << number.out;
+    // The verb sense is left out where a noun sense takes the preposition.
+    const ThesRun counted = RunThes({"lookup", "--lexicon", lexicon, "בספר", "כשהספר"});
+    EXPECT_EQ(counted.out.find("מנה"), std::string::npos) << counted.out;
+    EXPECT_NE(counted.out.find("     בכרך (נרדפות)\n"), std::string::npos) << counted.out;
 
     const ThesRun exact = RunThes({"lookup", "--exact", "--lexicon", lexicon, "ובבית", "מספר"});
     EXPECT_EQ(exact.exit, 1);
