@@ -143,6 +143,10 @@ console)
     # Written to a console (Wine's, on a terminal that script makes), answers and messages read
     # as the Linux thes prints them on a terminal, in the order they were written. Wine draws the
     # console with escape sequences: moves to the right stand for blanks, the rest is dropped.
+    if ! script -qec true /dev/null </dev/null >/dev/null 2>&1; then
+        echo "skipped: script cannot open a terminal here" >&2
+        exit 77
+    fi
     for side in exe native; do
         program="$NATIVE_THES"
         [ "$side" = exe ] && program="$WINE_RUN $THES_EXE"
