@@ -187,6 +187,12 @@ class ConsoleInput : public std::streambuf {
 
 } // namespace
 
+// The C runtime expands wildcards in the arguments, as the Command Prompt does not:
+// thes.exe compile *.lexsrc -o my.thes takes every source in the folder.
+extern "C" {
+int _dowildcard = -1;
+}
+
 int IsConsoleStream(int descriptor) {
     for (int relayed : relay.descriptors) {
         if (relayed == descriptor) return 1;

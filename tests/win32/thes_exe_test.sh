@@ -103,10 +103,9 @@ compile)
     cmp "$work/exe.thes" "$work/native.thes" || fail "thes.exe compiles other bytes than thes"
     cmp "$(dirname "$THES_EXE")/hebrew.thes" "$work/native.thes" ||
         fail "the build's bundled lexicon differs from the one thes compiles"
-    # Compiling again replaces the file.
-    # shellcheck disable=SC2046
-    run_exe "$work/again" compile $(sources) -o "$work/exe.thes"
-    [ "$(cat "$work/again.rc")" = 0 ] || fail "thes.exe compile over an existing lexicon failed"
+    # Compiling again replaces the file; thes.exe expands a wildcard, as Windows programs do.
+    run_exe "$work/again" compile "$HEBREW_SOURCES/*.lexsrc" -o "$work/exe.thes"
+    [ "$(cat "$work/again.rc")" = 0 ] || fail "thes.exe compile *.lexsrc over a lexicon failed"
     cmp "$work/exe.thes" "$work/native.thes" || fail "the lexicon compiled again differs"
 
     run_exe "$work/dump" dump "$work/native.thes"
@@ -143,6 +142,10 @@ console)
     # Written to a console (Wine's, on a terminal that script makes), answers and messages read
     # as the Linux thes prints them on a terminal, in the order they were written. Wine draws the
     # console with escape sequences: moves to the right stand for blanks, the rest is dropped.
+    if ! script -qec true /dev/null </dev/null >/dev/null 2>&1; then
+        echo "skipped: script cannot open a terminal here" >&2
+        exit 77
+    fi
     for side in exe native; do
         program="$NATIVE_THES"
         [ "$side" = exe ] && program="$WINE_RUN $THES_EXE"
