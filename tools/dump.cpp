@@ -37,6 +37,10 @@ bool IsBareEntry(const LexiconFile& file, int32_t index) {
            entry.code == kHiddenClass && entry.linkCount == 0 && entry.firstLink == 0;
 }
 
+bool IsMadeSense(const LexiconFile& file, int32_t index) {
+    return ReadEntryRecord(file.Entry(index)).reserved == kMadeSenseMark;
+}
+
 struct Dumper {
     const LexiconFile& file;
     SourceLexicon& source;
@@ -132,15 +136,22 @@ struct Dumper {
     void AddHeadword(std::string text, const std::vector<int32_t>& entries) {
         SourceHeadword headword;
         headword.text.bytes = std::move(text);
-        for (int32_t index : entries) headword.senses.push_back(DumpSense(index));
+        bool made = true;
+        for (int32_t index : entries) {
+            headword.senses.push_back(DumpSense(index));
+            made = made && IsMadeSense(file, index);
+        }
+        if (made) {
+            headword.comments.push_back("made by thes compile: a sense for each group the word "
+                                        "is listed in");
+        }
         source.headwords.push_back(std::move(headword));
     }
 };
 
-} // namespace
-
-void DumpLexicon(const LexiconFile& file, const std::string& name, SourceLexicon& source,
-                 std::vector<std::string>& warnings) {
+// The source of file, the made senses left out unless all.
+void DumpEntries(const LexiconFile& file, const std::string& name, SourceLexicon& source,
+                 std::vector<std::string>& warnings, bool all) {
     source = SourceLexicon{};
     source.files.push_back(name);
     Dumper dumper{file, source, {}, {}, {}};
@@ -170,6 +181,7 @@ void DumpLexicon(const LexiconFile& file, const std::string& name, SourceLexicon
         std::vector<int32_t> entries;
         for (int32_t i = run.first; i < run.end; ++i) {
             if (i == 0 && firstIsBare) continue;
+            if (!all && IsMadeSense(file, i)) continue;
             entries.push_back(i);
             if (IsListedSense(file, i) && fits.count(i) == 0) dumper.beyondSenseList.insert(i);
         }
@@ -216,11 +228,54 @@ void DumpLexicon(const LexiconFile& file, const std::string& name, SourceLexicon
     }
 }
 
+} // namespace
+
+bool HasMadeSenses(const LexiconFile& file) {
+    for (int32_t i = 0; i < file.totals.entryTotal; ++i) {
+        if (IsMadeSense(file, i)) return true;
+    }
+    return false;
+}
+
+CompileOptions DumpLexicon(const LexiconFile& file, const std::string& name, SourceLexicon& source,
+                           std::vector<std::string>& warnings, const DumpOptions& options) {
+    const bool made = HasMadeSenses(file);
+    std::vector<std::string> found;
+    DumpEntries(file, name, source, found, options.all);
+    if (options.all || !made) {
+        warnings.insert(warnings.end(), found.begin(), found.end());
+        return {false};
+    }
+    // The made senses are left to the compiler, which must then give the same answers.
+    if (CheckDump(file, source, {true}).sameAnswers) {
+        warnings.insert(warnings.end(), found.begin(), found.end());
+        return {true};
+    }
+    found.clear();
+    DumpEntries(file, name, source, found, true);
+    warnings.insert(warnings.end(), found.begin(), found.end());
+    warnings.push_back("senses marked as made for listed words that thes compile would not make "
+                       "from the rest, written as senses");
+    return {false};
+}
+
 DumpCheck CheckDump(const LexiconFile& file, const SourceLexicon& source) {
+    return CheckDump(file, source, {HasMadeSenses(file)});
+}
+
+DumpCheck CheckDump(const LexiconFile& file, const SourceLexicon& source,
+                    const CompileOptions& options) {
     DumpCheck check;
     LexiconImage image;
     std::vector<Diagnostic> diagnostics;
-    if (!CompileLexicon(source, image, diagnostics)) {
+    if (!options.groups) {
+        LexiconImage grouped;
+        std::vector<Diagnostic> ignored;
+        GroupReport report;
+        check.needsNoGroups =
+            CompileLexicon(source, grouped, ignored, {true}, &report) && report.senses > 0;
+    }
+    if (!CompileLexicon(source, image, diagnostics, options)) {
         for (const Diagnostic& diagnostic : diagnostics) {
             if (!diagnostic.warning) check.errors.push_back(FormatDiagnostic(source, diagnostic));
         }

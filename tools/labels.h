@@ -36,6 +36,7 @@ constexpr uint8_t kOtherClass = 9;
 constexpr uint8_t kHiddenClass = 130;
 constexpr uint8_t kPlaceholderCode = 137; // the engine's one item for a sense without words
 constexpr uint8_t kSynonymsRelation = 128;
+constexpr uint8_t kSynonymRelation = 136;
 constexpr uint8_t kRelatedRelation = 65;
 constexpr uint8_t kHyponymRelation = 129;
 constexpr uint8_t kOppositeRelation = 130;

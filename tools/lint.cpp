@@ -224,7 +224,9 @@ void CheckOpposites(const SourceLexicon& lexicon, const HeadwordIndex& index,
                         " lists no opposite " + Quoted(headword.text.bytes) +
                         (sense.hasWord && sense.word.bytes != headword.text.bytes
                              ? " or " + Quoted(sense.word.bytes)
-                             : std::string()));
+                             : std::string()) +
+                        " (it is at " + Place(lexicon, lexicon.headwords[other->second].text.at) +
+                        ")");
             }
         }
     }
@@ -315,21 +317,32 @@ std::string ReadingsOf(const WordAnalysis& a) {
     return out.empty() ? "no class" : out;
 }
 
-// The exceptions that apply to a source file, found by word.
+// The exceptions of the lexicon, found by word: an exception of one source's file holds for the
+// words of every source, since they make one lexicon. One given again in another file is a
+// finding at the later place.
 struct ExceptionTable {
-    std::map<std::pair<uint32_t, std::string>, LintException*> spelling;
-    std::map<std::tuple<uint32_t, std::string, uint8_t>, LintException*> classes;
+    std::map<std::string, LintException*> spelling;
+    std::map<std::pair<std::string, uint8_t>, LintException*> classes;
 };
 
-ExceptionTable IndexExceptions(std::vector<LintExceptions>& all) {
+ExceptionTable IndexExceptions(const SourceLexicon& lexicon, std::vector<LintExceptions>& all,
+                               std::vector<Diagnostic>& findings) {
     ExceptionTable table;
     for (LintExceptions& file : all) {
         for (LintException& entry : file.entries) {
-            if (entry.kind == LintException::Spelling) {
-                table.spelling[{file.sourceFile, entry.word}] = &entry;
-            } else {
-                table.classes[{file.sourceFile, entry.word, entry.senseClass}] = &entry;
+            LintException*& first = entry.kind == LintException::Spelling
+                                        ? table.spelling[entry.word]
+                                        : table.classes[std::pair(entry.word, entry.senseClass)];
+            if (!first) {
+                first = &entry;
+                continue;
             }
+            entry.used = true; // the finding says enough
+            Add(findings, entry.at,
+                "the exception for '" + entry.word + "' is given again (first at " +
+                    Place(lexicon, first->at) +
+                    "); the exceptions of every source hold for "
+                    "the whole lexicon");
         }
     }
     return table;
@@ -384,13 +397,13 @@ bool CheckWithAnalyser(const SourceLexicon& lexicon, std::vector<LintExceptions>
         return false;
     }
 
-    ExceptionTable table = IndexExceptions(exceptions);
+    ExceptionTable table = IndexExceptions(lexicon, exceptions, report.findings);
     std::set<std::string> excepted;
     std::set<std::pair<uint32_t, std::string>> reported;
     for (const SpeltText& text : texts) {
         for (const std::string& word : SpellerWords(text.bytes)) {
             if (analyses[wordIndex[word]].known) continue;
-            auto exception = table.spelling.find({text.at.file, word});
+            auto exception = table.spelling.find(word);
             if (exception != table.spelling.end()) {
                 exception->second->used = true;
                 excepted.insert(word);
@@ -421,7 +434,7 @@ bool CheckWithAnalyser(const SourceLexicon& lexicon, std::vector<LintExceptions>
             const bool classified =
                 first.noun || first.adjective || first.verb || first.participle || first.other;
             if (parts.size() != 1 || !classified || ClassAgrees(sense.code, first)) continue;
-            auto exception = table.classes.find({sense.word.at.file, parts.front(), sense.code});
+            auto exception = table.classes.find({parts.front(), sense.code});
             if (exception != table.classes.end()) {
                 exception->second->used = true;
                 excepted.insert(parts.front());
@@ -601,6 +614,38 @@ void CheckStructure(const SourceLexicon& lexicon, std::vector<Diagnostic>& findi
         for (const SourceSense& sense : headword.senses) CheckWords(headword, sense, findings);
     }
     CheckOpposites(lexicon, index, findings);
+}
+
+void ReadWordList(std::string_view text, std::set<std::string>& words) {
+    for (std::string_view line : SplitAt(text, '\n')) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#') continue;
+        const size_t last = line.find_last_not_of(" \t");
+        words.emplace(line.substr(first, last - first + 1));
+    }
+}
+
+std::vector<ClosureGap> FindClosureGaps(const SourceLexicon& lexicon,
+                                        const std::set<std::string>& common) {
+    std::set<std::string> headwords;
+    for (const SourceHeadword& headword : lexicon.headwords) {
+        headwords.insert(NameKey(headword.text.bytes));
+    }
+    std::vector<ClosureGap> gaps;
+    std::set<std::string> seen;
+    auto check = [&](const SourceText& text) {
+        if (headwords.count(NameKey(text.bytes)) || !seen.insert(text.bytes).second) return;
+        std::string word = Cp1255ToUtf8(text.bytes);
+        if (common.count(word)) gaps.push_back({std::move(word), text.at});
+    };
+    for (const SourceHeadword& headword : lexicon.headwords) {
+        for (const SourceSense& sense : headword.senses) {
+            if (sense.hasWord) check(sense.word);
+            for (const SourceWord& word : sense.words) check(word.text);
+        }
+    }
+    return gaps;
 }
 
 bool Lint(const SourceLexicon& lexicon, std::vector<LintExceptions>& exceptions,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ struct LintException {
     bool used = false;
 };
 
-// The exceptions of one source file, read from the file beside it.
+// The exceptions of one source file, read from the file beside it; they hold for the words of
+// every source of the lexicon.
 struct LintExceptions {
     uint32_t sourceFile = 0; // index of the source in SourceLexicon::files
     std::vector<LintException> entries;
@@ -77,5 +79,20 @@ void CheckStructure(const SourceLexicon& lexicon, std::vector<Diagnostic>& findi
 // when the analyser fails.
 bool Lint(const SourceLexicon& lexicon, std::vector<LintExceptions>& exceptions,
           const AnalyseWords* analyse, LintReport& report, std::string& error);
+
+// Closure: a listed word that is a common word of the language should have an entry of its own,
+// so that following it finds it. The common words come from word lists (UTF-8, one word a line,
+// # comments and blank lines skipped).
+void ReadWordList(std::string_view text, std::set<std::string>& words);
+
+struct ClosureGap {
+    std::string word; // UTF-8
+    Location at;      // where it is first listed
+};
+
+// The listed words (sense words and word lines) that are common words but no headword, each once,
+// in the order of the sources.
+std::vector<ClosureGap> FindClosureGaps(const SourceLexicon& lexicon,
+                                        const std::set<std::string>& common);
 
 } // namespace thes::tools

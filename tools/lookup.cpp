@@ -478,7 +478,7 @@ std::string OpenFailure(StatusCode status, const std::string& path) {
 
 int RunLookup(const LookupOptions& options, std::FILE* out, std::FILE* err) {
     std::error_code failure;
-    if (!std::filesystem::exists(options.lexicon, failure)) {
+    if (!std::filesystem::exists(PathFromUtf8(options.lexicon), failure)) {
         std::fprintf(err, "thes lookup: no lexicon at '%s'\n", options.lexicon.c_str());
         return 2;
     }

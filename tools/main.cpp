@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "dump.h"
 #include "lint.h"
 #include "lookup.h"
+#include "main.h"
 #include "mythes.h"
 #include "source.h"
 #include "text.h"
@@ -18,7 +20,7 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
-#define isatty _isatty
+#define isatty IsConsoleStream
 #define fileno _fileno
 #else
 #include <unistd.h>
@@ -34,8 +36,13 @@ constexpr int kExitFindings = 1;
 constexpr int kExitError = 2;
 constexpr size_t kMaxShownErrors = 100;
 
-// Where the bundled lexicon lies relative to the thes executable, in build and install trees.
+// Where the bundled lexicon lies relative to the thes executable, in build and install trees;
+// on Windows beside thes.exe and thesaurus.dll, as the release unpacks.
+#ifdef _WIN32
+constexpr const char* kBundledLexicon = "hebrew.thes";
+#else
 constexpr const char* kBundledLexicon = "../share/thesaurus/hebrew.thes";
+#endif
 
 fs::path ExecutableDirectory(const char* argv0) {
     std::error_code failure;
@@ -47,14 +54,14 @@ fs::path ExecutableDirectory(const char* argv0) {
     fs::path self = fs::read_symlink("/proc/self/exe", failure);
     if (!failure) return self.parent_path();
 #endif
-    return fs::absolute(fs::path(argv0), failure).parent_path();
+    return fs::absolute(PathFromUtf8(argv0), failure).parent_path();
 }
 
 std::string BundledLexicon(const char* argv0) {
     std::error_code failure;
     const fs::path path =
         fs::weakly_canonical(ExecutableDirectory(argv0) / kBundledLexicon, failure);
-    return (failure ? ExecutableDirectory(argv0) / kBundledLexicon : path).string();
+    return PathToUtf8(failure ? ExecutableDirectory(argv0) / kBundledLexicon : path);
 }
 
 void PrintDiagnostics(const char* command, const SourceLexicon& lexicon,
@@ -70,7 +77,26 @@ void PrintDiagnostics(const char* command, const SourceLexicon& lexicon,
     }
 }
 
-int Compile(const std::vector<std::string>& sources, const std::string& output) {
+// The compile report's line on the senses made for listed words, and what was left out.
+void PrintGroupReport(const GroupReport& report) {
+    std::fprintf(stderr, "thes compile: made %zu senses for %zu words that are only listed",
+                 report.senses, report.words);
+    if (report.merged > 0) std::fprintf(stderr, "; %zu merged into an earlier one", report.merged);
+    if (report.overBound > 0) {
+        std::fprintf(stderr, "; %zu left out beyond %zu a word", report.overBound, kMaxMadeSenses);
+    }
+    std::fprintf(stderr, "\n");
+    for (const auto& [why, count] : report.dropped) {
+        std::fprintf(stderr, "thes compile: warning: dropped %zu made senses %s\n", count,
+                     why.c_str());
+    }
+    if (!report.firstDropped.empty()) {
+        std::fprintf(stderr, "thes compile: the first dropped: %s\n", report.firstDropped.c_str());
+    }
+}
+
+int Compile(const std::vector<std::string>& sources, const std::string& output,
+            const CompileOptions& options) {
     SourceLexicon lexicon;
     std::vector<Diagnostic> diagnostics;
     for (const std::string& path : sources) {
@@ -85,7 +111,8 @@ int Compile(const std::vector<std::string>& sources, const std::string& output) 
     thes::LexiconImage image;
     const bool parsed = !HasErrors(diagnostics);
     // A source that does not parse is not laid out: its model is incomplete.
-    const bool compiled = parsed && CompileLexicon(lexicon, image, diagnostics);
+    GroupReport groups;
+    const bool compiled = parsed && CompileLexicon(lexicon, image, diagnostics, options, &groups);
     PrintDiagnostics("compile", lexicon, diagnostics);
     if (!compiled) {
         std::fprintf(stderr, "thes compile: %s not written\n", output.c_str());
@@ -96,22 +123,23 @@ int Compile(const std::vector<std::string>& sources, const std::string& output) 
         std::fprintf(stderr, "thes compile: %s\n", error.c_str());
         return kExitError;
     }
+    if (options.groups) PrintGroupReport(groups);
     return kExitDone;
 }
 
 // Reads X.exceptions beside the source X.lexsrc, when there is one.
 bool ReadExceptions(const std::string& source, uint32_t sourceFile, SourceLexicon& lexicon,
                     std::vector<LintExceptions>& exceptions, std::vector<Diagnostic>& errors) {
-    const fs::path path = fs::path(source).replace_extension(".exceptions");
+    const std::string path = PathToUtf8(PathFromUtf8(source).replace_extension(".exceptions"));
     std::error_code failure;
-    if (!fs::exists(path, failure)) return true;
+    if (!fs::exists(PathFromUtf8(path), failure)) return true;
     std::string text;
     std::string error;
-    if (!ReadWholeFile(path.string(), text, error)) {
+    if (!ReadWholeFile(path, text, error)) {
         std::fprintf(stderr, "thes lint: %s\n", error.c_str());
         return false;
     }
-    lexicon.files.push_back(path.string());
+    lexicon.files.push_back(path);
     LintExceptions file;
     ParseExceptions(text, static_cast<uint32_t>(lexicon.files.size() - 1), sourceFile, file,
                     errors);
@@ -119,7 +147,44 @@ bool ReadExceptions(const std::string& source, uint32_t sourceFile, SourceLexico
     return true;
 }
 
-int Lint(const std::vector<std::string>& sources) {
+struct LintCommand {
+    std::vector<std::string> sources;
+    std::vector<std::string> commonLists; // word lists of common words, for closure
+    bool showClosure = false;
+};
+
+// The closure count over the word lists, and each gap when asked for. Not a finding: the
+// lexicon grows towards it.
+bool ReportClosure(const LintCommand& command, const SourceLexicon& lexicon) {
+    std::set<std::string> common;
+    for (const std::string& path : command.commonLists) {
+        std::string text;
+        std::string error;
+        if (!ReadWholeFile(path, text, error)) {
+            std::fprintf(stderr, "thes lint: %s\n", error.c_str());
+            return false;
+        }
+        ReadWordList(text, common);
+    }
+    const std::vector<ClosureGap> gaps = FindClosureGaps(lexicon, common);
+    if (command.showClosure) {
+        for (const ClosureGap& gap : gaps) {
+            Diagnostic note;
+            note.at = gap.at;
+            note.message = "note: '" + gap.word + "' is a common word without an entry of its own";
+            std::printf("%s\n", FormatDiagnostic(lexicon, note).c_str());
+        }
+    }
+    std::fprintf(stderr,
+                 "thes lint: closure: %zu listed words of the %zu common words have no entry of "
+                 "their own%s\n",
+                 gaps.size(), common.size(),
+                 gaps.empty() || command.showClosure ? "" : " (--show-closure lists them)");
+    return true;
+}
+
+int Lint(const LintCommand& command) {
+    const std::vector<std::string>& sources = command.sources;
     SourceLexicon lexicon;
     std::vector<Diagnostic> errors;
     std::vector<LintExceptions> exceptions;
@@ -186,8 +251,21 @@ int Lint(const std::vector<std::string>& sources) {
     }
     for (const std::string& note : report.notes)
         std::fprintf(stderr, "thes lint: %s\n", note.c_str());
-    std::fprintf(stderr, "thes lint: %zu headwords in %zu sources, %zu findings\n",
-                 lexicon.headwords.size(), sources.size(), report.findings.size());
+    std::string byFile;
+    if (lexicon.files.size() > 1) {
+        // Where the findings are, so that each writer of a source sees their share.
+        std::vector<size_t> counts(lexicon.files.size());
+        for (const Diagnostic& finding : report.findings) ++counts[finding.at.file];
+        for (size_t k = 0; k < counts.size(); ++k) {
+            if (counts[k] == 0) continue;
+            byFile += (byFile.empty() ? ": " : ", ") +
+                      PathToUtf8(PathFromUtf8(lexicon.files[k]).filename()) + " " +
+                      std::to_string(counts[k]);
+        }
+    }
+    std::fprintf(stderr, "thes lint: %zu headwords in %zu sources, %zu findings%s\n",
+                 lexicon.headwords.size(), sources.size(), report.findings.size(), byFile.c_str());
+    if (!command.commonLists.empty() && !ReportClosure(command, lexicon)) return kExitError;
     return report.findings.empty() ? kExitDone : kExitFindings;
 }
 
@@ -215,20 +293,25 @@ bool WriteOutput(const char* command, const std::string& path, const std::string
     return true;
 }
 
-int Dump(const std::string& path, const std::string& output) {
+int Dump(const std::string& path, const std::string& output, const DumpOptions& options) {
     LexiconFile file;
     if (!LoadLexiconFile("dump", path, file)) return kExitError;
-    const std::string name = fs::path(path).filename().string();
+    const std::string name = PathToUtf8(PathFromUtf8(path).filename());
     SourceLexicon source;
     std::vector<std::string> warnings;
-    DumpLexicon(file, name, source, warnings);
+    const CompileOptions compile = DumpLexicon(file, name, source, warnings, options);
     for (const std::string& warning : warnings) {
         std::fprintf(stderr, "thes dump: warning: %s\n", warning.c_str());
     }
-    const std::string text = FormatSource(source, {"Lexicon source dumped from " + name});
-    if (!WriteOutput("dump", output, text)) return kExitError;
+    const DumpCheck check = CheckDump(file, source, compile);
+    std::vector<std::string> header{"Lexicon source dumped from " + name};
+    if (options.all) {
+        header.push_back("with the senses thes compile made for listed words (--all)");
+    } else if (check.identical && check.needsNoGroups) {
+        header.push_back("compiled without groups: thes compile --no-groups gives it back");
+    }
+    if (!WriteOutput("dump", output, FormatSource(source, header))) return kExitError;
 
-    const DumpCheck check = CheckDump(file, source);
     if (!check.compiles) {
         std::fprintf(stderr, "thes dump: the dump does not compile:\n");
         for (const std::string& error : check.errors) std::fprintf(stderr, "  %s\n", error.c_str());
@@ -239,7 +322,11 @@ int Dump(const std::string& path, const std::string& output) {
                      check.firstDifference.c_str());
         return kExitError;
     }
-    if (!check.identical) {
+    if (!check.identical && options.all) {
+        std::fprintf(stderr, "thes dump: note: with --all the made senses are written as senses; "
+                             "the dump compiles to a file with the same answers, not the same "
+                             "bytes\n");
+    } else if (!check.identical) {
         std::fprintf(stderr,
                      "thes dump: note: %s is not laid out as thes compile lays a lexicon "
                      "out; the dump compiles to a file with the same answers, not the "
@@ -274,7 +361,7 @@ int ImportMyThesFile(const std::string& path, const std::string& output, size_t 
     }
     SourceLexicon lexicon;
     ImportReport report;
-    const std::string name = fs::path(path).filename().string();
+    const std::string name = PathToUtf8(PathFromUtf8(path).filename());
     if (!ImportMyThes(dat, path, options, lexicon, report, error)) {
         std::fprintf(stderr, "thes import-mythes: %s\n", error.c_str());
         return kExitError;
@@ -295,9 +382,9 @@ int ImportMyThesFile(const std::string& path, const std::string& output, size_t 
 int ExportMyThesFiles(const std::string& path, const std::string& directory, std::string name) {
     LexiconFile file;
     if (!LoadLexiconFile("export-mythes", path, file)) return kExitError;
-    if (name.empty()) name = fs::path(path).stem().string();
+    if (name.empty()) name = PathToUtf8(PathFromUtf8(path).stem());
     std::error_code failure;
-    fs::create_directories(directory, failure);
+    fs::create_directories(PathFromUtf8(directory), failure);
     if (failure) {
         std::fprintf(stderr, "thes export-mythes: cannot create %s: %s\n", directory.c_str(),
                      failure.message().c_str());
@@ -307,7 +394,7 @@ int ExportMyThesFiles(const std::string& path, const std::string& directory, std
     std::string idx;
     ExportReport report;
     ExportMyThes(file, dat, idx, report);
-    const std::string base = (fs::path(directory) / ("th_" + name)).string();
+    const std::string base = PathToUtf8(PathFromUtf8(directory) / PathFromUtf8("th_" + name));
     if (!WriteOutput("export-mythes", base + ".dat", dat) ||
         !WriteOutput("export-mythes", base + ".idx", idx)) {
         return kExitError;
@@ -322,12 +409,14 @@ int ExportMyThesFiles(const std::string& path, const std::string& directory, std
 
 } // namespace
 
-int main(int argc, char** argv) {
+int ThesMain(int argc, char** argv) {
     CLI::App app{"Tools of the Hebrew thesaurus: look words up, build lexicons from source or "
                  "MyThes data, and turn lexicons back into source or MyThes data.\n"
                  "Exit codes: 0 found or done, 1 not found or findings, 2 error.",
                  "thes"};
     app.require_subcommand(1);
+    // Options are written as on other systems: "/dir/file" is a path on Windows too.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("thes ") + THES_VERSION);
 
     LookupOptions lookup;
@@ -355,15 +444,25 @@ int main(int argc, char** argv) {
                    "file; nothing is written when a source has an error");
     compileCommand->add_option("sources", sources, "Source files")->required();
     compileCommand->add_option("-o,--output", compileOutput, "Lexicon file to write")->required();
+    bool noGroups = false;
+    compileCommand->add_flag("--no-groups", noGroups,
+                             "Make no senses for the words that are only listed (by default each "
+                             "gets a sense for every group it is listed in as a synonym)");
 
-    std::vector<std::string> lintSources;
+    LintCommand lint;
     CLI::App* lintCommand = app.add_subcommand(
         "lint", "Check lexicon sources against the lexicon's conventions (data/README.md): "
-                "structure, and spelling and word class through hspell where it is installed, "
-                "with the exceptions of X.exceptions beside X.lexsrc. Prints each finding as "
-                "file:line:column: reason. Exit codes: 0 clean, 1 findings, 2 error");
-    lintCommand->add_option("sources", lintSources, "Source files, checked as one lexicon")
+                "structure, and spelling and word class through hspell where it is installed "
+                "(THES_HSPELL names it; empty turns it off), with the exceptions of X.exceptions "
+                "beside X.lexsrc. Prints each finding as file:line:column: reason. Exit codes: 0 "
+                "clean, 1 findings, 2 error");
+    lintCommand->add_option("sources", lint.sources, "Source files, checked as one lexicon")
         ->required();
+    lintCommand->add_option("--common", lint.commonLists,
+                            "Word lists of common words (one a line): count the listed words "
+                            "among them that have no entry of their own");
+    lintCommand->add_flag("--show-closure", lint.showClosure,
+                          "With --common, print each such word where it is first listed");
 
     std::string dumpInput;
     std::string dumpOutput;
@@ -371,6 +470,9 @@ int main(int argc, char** argv) {
         "dump", "Write a lexicon file back as source; compiling it gives the same lexicon");
     dumpCommand->add_option("lexicon", dumpInput, "Lexicon file")->required();
     dumpCommand->add_option("-o,--output", dumpOutput, "Source file to write (default: stdout)");
+    DumpOptions dumpOptions;
+    dumpCommand->add_flag("--all", dumpOptions.all,
+                          "Write also the senses thes compile made for listed words, for review");
 
     std::string importInput;
     std::string importOutput;
@@ -403,10 +505,16 @@ int main(int argc, char** argv) {
         if (lookup.lexicon.empty()) lookup.lexicon = BundledLexicon(argv[0]);
         return RunLookup(lookup, stdout, stderr);
     }
-    if (compileCommand->parsed()) return Compile(sources, compileOutput);
-    if (lintCommand->parsed()) return Lint(lintSources);
-    if (dumpCommand->parsed()) return Dump(dumpInput, dumpOutput);
+    if (compileCommand->parsed()) return Compile(sources, compileOutput, {!noGroups});
+    if (lintCommand->parsed()) return Lint(lint);
+    if (dumpCommand->parsed()) return Dump(dumpInput, dumpOutput, dumpOptions);
     if (importCommand->parsed()) return ImportMyThesFile(importInput, importOutput, importLimit);
     if (exportCommand->parsed()) return ExportMyThesFiles(exportInput, exportDirectory, exportName);
     return kExitError;
 }
+
+#ifndef _WIN32
+int main(int argc, char** argv) {
+    return ThesMain(argc, argv);
+}
+#endif

@@ -223,7 +223,8 @@ bool FitLinks(SourceLexicon& lexicon, ImportReport& report, std::string& error) 
     for (int round = 0; round < 16; ++round) {
         LexiconImage image;
         std::vector<Diagnostic> diagnostics;
-        if (CompileLexicon(lexicon, image, diagnostics)) return true;
+        // Only the written words must fit: the compiler fits made senses into what is left.
+        if (CompileLexicon(lexicon, image, diagnostics, {false})) return true;
         std::set<std::pair<int32_t, int32_t>> senses;
         std::set<std::tuple<int32_t, int32_t, int32_t>> words;
         for (const Diagnostic& diagnostic : diagnostics) {

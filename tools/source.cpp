@@ -435,6 +435,14 @@ void ParseSource(std::string_view text, const std::string& fileName, SourceLexic
     }
 }
 
+bool LookupsCanFind(std::string_view bytes) {
+    for (char byte : bytes) {
+        const uint16_t unit = platform::DecodeCp1255(static_cast<uint8_t>(byte));
+        if (!HeadwordRefusal(unit).empty()) return false;
+    }
+    return !bytes.empty();
+}
+
 std::string EscapeText(std::string_view bytes, TextKind kind) {
     if (bytes.empty()) return "\\&";
     std::string out;
@@ -474,6 +482,7 @@ std::string FormatSource(const SourceLexicon& lexicon, const std::vector<std::st
     };
     for (const SourceHeadword& headword : lexicon.headwords) {
         if (!out.empty()) out += "\n";
+        for (const std::string& line : headword.comments) out += "# " + line + "\n";
         out += "headword " + EscapeText(headword.text.bytes, TextKind::Headword) + "\n";
         for (const SourceSense& sense : headword.senses) {
             out += "  sense " + code(kWordClasses, sense.code);

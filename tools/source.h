@@ -47,6 +47,7 @@ struct SourceHeadword {
     SourceText text;
     std::vector<SourceSense> senses;
     Location at;
+    std::vector<std::string> comments; // written as comment lines before it; never read
 };
 
 struct SourceLexicon {
@@ -102,6 +103,10 @@ enum class TextKind { Headword, Word, Note, Style };
 // to a character. On failure returns false with the reason and the kind of problem.
 bool EncodeText(std::string_view utf8, TextKind kind, std::string& bytes, std::string& reason,
                 Problem& problem);
+
+// True when a lookup can find the code page 1255 text as it stands: it is not empty and holds
+// nothing that lookups drop or fold (the characters a headword may not hold).
+bool LookupsCanFind(std::string_view bytes);
 
 // Parses the UTF-8 text of one source file, appending its headwords to lexicon and its file name
 // to lexicon.files. Every problem goes to diagnostics; parsing goes on after an error.

@@ -137,11 +137,11 @@ int CompareBytes(std::string_view a, std::string_view b) {
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
     std::error_code failure;
-    if (std::filesystem::is_directory(path, failure)) {
+    if (std::filesystem::is_directory(PathFromUtf8(path), failure)) {
         error = "cannot read " + path + ": it is a directory";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFile(path, "rb");
     if (file == nullptr) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;

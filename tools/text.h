@@ -38,7 +38,11 @@ std::vector<std::string_view> SplitAt(std::string_view line, char separator);
 
 // Reads a whole file. False with a reason when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
-// Files are written atomically through the lexicon writer's WriteFileAtomically.
+// Files are written atomically through the lexicon writer's WriteFileAtomically; file names are
+// UTF-8, as the writer takes them.
+using thes::OpenFile;
+using thes::PathFromUtf8;
+using thes::PathToUtf8;
 using thes::WriteFileAtomically;
 
 // "U+05D0" style name of a code point, for messages.

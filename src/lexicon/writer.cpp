@@ -13,6 +13,11 @@
 
 #include "lexicon/lexicon.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace thes {
 
 namespace {
@@ -109,17 +114,56 @@ bool WriteLexicon(const LexiconImage& image, std::vector<uint8_t>& bytes, std::s
     return true;
 }
 
+#ifdef _WIN32
+std::filesystem::path PathFromUtf8(std::string_view name) {
+    if (name.empty()) return {};
+    const int size = static_cast<int>(name.size());
+    std::wstring wide(
+        static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, name.data(), size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, name.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+std::string PathToUtf8(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    std::string name(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr,
+                                                             0, nullptr, nullptr)),
+                     '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, name.data(), static_cast<int>(name.size()),
+                        nullptr, nullptr);
+    return name;
+}
+
+std::FILE* OpenFile(const std::string& name, const char* mode) {
+    const std::wstring wideMode(mode, mode + std::strlen(mode));
+    return _wfopen(PathFromUtf8(name).c_str(), wideMode.c_str());
+}
+#else
+std::filesystem::path PathFromUtf8(std::string_view name) {
+    return std::string(name);
+}
+
+std::string PathToUtf8(const std::filesystem::path& path) {
+    return path.native();
+}
+
+std::FILE* OpenFile(const std::string& name, const char* mode) {
+    return std::fopen(name.c_str(), mode);
+}
+#endif
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
     // The temporary lies beside the target so that the rename stays on one file system and
     // replaces the target in one step.
-    const std::filesystem::path target(path);
     std::random_device random;
-    const std::filesystem::path temporary =
-        target.string() + ".tmp-" + std::to_string(random()) + "-" + std::to_string(random());
+    const std::string temporary =
+        path + ".tmp-" + std::to_string(random()) + "-" + std::to_string(random());
 
-    std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
+    std::FILE* file = OpenFile(temporary, "wb");
     if (file == nullptr) {
-        error = "cannot create " + temporary.string() + ": " + std::strerror(errno);
+        error = "cannot create " + temporary + ": " + std::strerror(errno);
         return false;
     }
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -127,13 +171,13 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     written = std::fclose(file) == 0 && written;
     std::error_code failure;
     if (written) {
-        std::filesystem::rename(temporary, target, failure);
+        std::filesystem::rename(PathFromUtf8(temporary), PathFromUtf8(path), failure);
         if (!failure) return true;
         error = "cannot replace " + path + ": " + failure.message();
     } else {
-        error = "cannot write " + temporary.string();
+        error = "cannot write " + temporary;
     }
-    std::filesystem::remove(temporary, failure);
+    std::filesystem::remove(PathFromUtf8(temporary), failure);
     return false;
 }
 

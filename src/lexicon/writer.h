@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,13 @@ struct LexiconImage {
 
 // The file's bytes. Returns false with a reason when a text does not fit its record.
 bool WriteLexicon(const LexiconImage& image, std::vector<uint8_t>& bytes, std::string& error);
+
+// File names are UTF-8 on every system. On Windows they become UTF-16 for the file functions
+// (the narrow ones would read them in the ANSI code page); elsewhere they are taken byte for byte.
+std::filesystem::path PathFromUtf8(std::string_view name);
+std::string PathToUtf8(const std::filesystem::path& path);
+// std::fopen of a UTF-8 file name.
+std::FILE* OpenFile(const std::string& name, const char* mode);
 
 // Writes bytes to path through a temporary file beside it that replaces path only when complete;
 // on failure path is as it was and no temporary is left.

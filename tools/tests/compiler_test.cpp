@@ -182,7 +182,8 @@ TEST(CompilerLayout, EntryZeroKeyOrderAndListedWords) {
                                           "    synonyms beta\n"
                                           "headword abcd\n  sense verb ab-cd\n"
                                           "headword beta\n  sense noun beta\n  sense verb gamma\n"
-                                          "headword ab-cd\n  sense noun abcd\n");
+                                          "headword ab-cd\n  sense noun abcd\n",
+                                          "test.lexsrc", {false});
     ASSERT_TRUE(compiled.ok) << ::testing::PrintToString(compiled.messages);
     // Two headwords that differ only in '-' are kept, with a warning.
     ASSERT_EQ(compiled.messages.size(), 1u);
@@ -197,8 +198,8 @@ TEST(CompilerLayout, EntryZeroKeyOrderAndListedWords) {
     auto entry = [&](int32_t i) { return ReadEntryRecord(file.Entry(i)); };
     EXPECT_EQ(entry(0).code, 130);
     EXPECT_EQ(entry(0).senseWord, 0);
-    // Sense words point at the first entry of their text; listed words that are no headword
-    // get an entry that names no sense.
+    // Sense words point at the first entry of their text; without groups, listed words that
+    // are no headword get an entry that names no sense.
     EXPECT_EQ(entry(1).senseWord, 2); // ab-cd -> abcd
     EXPECT_EQ(entry(2).senseWord, 1); // abcd -> ab-cd
     EXPECT_EQ(entry(4).senseWord, 4);

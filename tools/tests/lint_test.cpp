@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "lint.h"
@@ -51,7 +52,8 @@ TEST(Lint, FindsEachStructureFaultAtItsPlace) {
     const std::vector<std::pair<std::string, std::string>> expected = {
         {bad + ":7:14", "the sense lists its own headword 'חם'"},
         {bad + ":8:14", "'קר' is an opposite of 'חם' here, but the headword 'קר' lists no "
-                        "opposite 'חם'"},
+                        "opposite 'חם' (it is at " +
+                            bad + ":10:10)"},
         {bad + ":13:14", "'צונן' is listed twice in this sense (first at line 12)"},
         {bad + ":16:19", "the only sense of 'מהיר' is named 'זריז'; a headword with one sense "
                          "names it with the headword itself"},
@@ -171,16 +173,21 @@ TEST(Lint, SpellingAndClassWithTheirExceptions) {
                                   "  sense verb ירוץ\n"       // 14: a future form
                                   "    synonyms דהר\n"        // 15
                                   "    synonyms מיהר\n");     // 16
+    // The exceptions of another source hold here too, and one given in both is a finding.
     lexicon.files.push_back("test.exceptions");
+    lexicon.files.push_back("other.exceptions");
     LintExceptions exceptions;
+    LintExceptions other;
     std::vector<Diagnostic> errors;
     ParseExceptions("# spellings common in print\n"
                     "spelling\tאמא\tthe common spelling; hspell has אימא\n"
-                    "spelling\tשלום\tno longer used\n"
-                    "class\tגדול\tverb\tfor the test\n",
+                    "spelling\tשלום\tno longer used\n",
                     1, 0, exceptions, errors);
+    ParseExceptions("class\tגדול\tverb\tfor the test\n"
+                    "spelling\tאמא\tgiven again\n",
+                    2, 1, other, errors);
     ASSERT_EQ(Formatted(lexicon, errors), std::vector<std::string>{});
-    ASSERT_EQ(exceptions.entries.size(), 3u);
+    ASSERT_EQ(exceptions.entries.size() + other.entries.size(), 4u);
 
     StandIn hspell;
     for (const char* word : {"אם", "הורה", "נאה", "עצום", "ענקי", "דהר", "מיהר"}) {
@@ -190,7 +197,7 @@ TEST(Lint, SpellingAndClassWithTheirExceptions) {
     hspell.words["גדול"] = Adjective();
     hspell.words["ירוץ"] = Verb(false);
     const AnalyseWords analyse = hspell.analyser();
-    std::vector<LintExceptions> all{exceptions};
+    std::vector<LintExceptions> all{exceptions, other};
     LintReport report;
     std::string error;
     ASSERT_TRUE(Lint(lexicon, all, &analyse, report, error)) << error;
@@ -211,6 +218,9 @@ TEST(Lint, SpellingAndClassWithTheirExceptions) {
                   "words excepted (15.38%, at most 3%); correct words instead",
                   "test.exceptions:3:1: the exception for 'שלום' is no longer needed: hspell "
                   "takes the word, or the source no longer has it",
+                  "other.exceptions:2:1: the exception for 'אמא' is given again (first at "
+                  "test.exceptions:2:1); the exceptions of every source hold for the whole "
+                  "lexicon",
               }));
     EXPECT_TRUE(report.analysed);
     EXPECT_EQ(report.exceptedWords, 2u); // אמא and גדול, which a small lexicon cannot afford
@@ -264,6 +274,44 @@ TEST(Lint, ErrorsOfTheSourcesAndExceptionsStopIt) {
 
     run = RunThes({"lint", dir.File("missing.lexsrc")});
     EXPECT_EQ(run.exit, 2);
+}
+
+TEST(Lint, CountsCommonListedWordsWithoutAnEntry) {
+    std::set<std::string> common;
+    ReadWordList("# common words\r\nבית\n  ספר \n\nעבר\nבית-ספר\nחלון\n", common);
+    EXPECT_EQ(common, (std::set<std::string>{"בית", "ספר", "עבר", "בית-ספר", "חלון"}));
+    // בית is a headword, בית-ספר is one as בית ספר, חלון is not listed, ספר is listed twice
+    // (reported where it first stands), the phrase ספר טוב is no word of the lists.
+    const SourceLexicon lexicon = Parse("headword בית\n"
+                                        "  sense noun בית\n"
+                                        "    synonyms דירה\n"
+                                        "    synonyms ספר\n"
+                                        "    related בית-ספר\n"
+                                        "headword בית ספר\n"
+                                        "  sense noun בית ספר\n"
+                                        "    synonyms ספר טוב\n"
+                                        "    synonyms ספר\n"
+                                        "    opposite עבר\n");
+    std::vector<std::string> gaps;
+    for (const ClosureGap& gap : FindClosureGaps(lexicon, common)) {
+        gaps.push_back(gap.word + " " + std::to_string(gap.at.line) + ":" +
+                       std::to_string(gap.at.column));
+    }
+    EXPECT_EQ(gaps, (std::vector<std::string>{"ספר 4:14", "עבר 10:14"}));
+}
+
+// The lexicon writers run thes lint before they commit: the bundled sources stay clean, and the
+// exceptions under their share. Without hspell the spelling and class checks are skipped.
+TEST(Lint, BundledLexiconPassesEveryCheck) {
+    std::vector<std::string> arguments{"lint"};
+    for (const auto& item : std::filesystem::directory_iterator(THES_HEBREW_SOURCE_DIR)) {
+        if (item.path().extension() == ".lexsrc") arguments.push_back(item.path().string());
+    }
+    std::sort(arguments.begin() + 1, arguments.end());
+    ASSERT_GT(arguments.size(), 1u);
+    const ThesRun run = RunThes(arguments);
+    EXPECT_EQ(run.exit, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 } // namespace

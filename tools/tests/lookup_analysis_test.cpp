@@ -182,7 +182,7 @@ TEST(LookupAnalysis, InflectedWordsFindTheirLemmaThroughHspell) {
     };
     const Case cases[] = {
         {"שמחים", "שמחים → שמח (hspell lemma)\n"},    // plural
-        {"קטנה", "קטנה → קטן (hspell lemma)\n"},      // feminine
+        {"ארוכה", "ארוכה → ארוך (hspell lemma)\n"},   // feminine (no sense lists it)
         {"גדולות", "גדולות → גדול (hspell lemma)\n"}, // feminine plural
         {"הלכתי", "הלכתי → הלך (hspell lemma)\n"},    // past
         {"ילכו", "ילכו → הלך (hspell lemma)\n"},      // future

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "source.h"
 #include "support.h"
+#include "text.h"
 
 namespace thes::tools::test {
 namespace {
@@ -109,6 +111,20 @@ TEST(MyThes, ExportedSubsetReadByLibmythesAnswersAsTheEngine) {
     EXPECT_EQ(imported.err.find('\r'), std::string::npos) << "progress shown off a terminal";
     const ThesRun compiled = RunThes({"compile", dir.File("en.lexsrc"), "-o", dir.File("en.thes")});
     ASSERT_EQ(compiled.exit, 0) << compiled.err;
+    // The listed words that got made senses are headwords of the export too.
+    const size_t madeFor = compiled.err.find(" senses for ");
+    ASSERT_NE(madeFor, std::string::npos) << compiled.err;
+    const size_t madeWords = std::stoul(compiled.err.substr(madeFor + 12));
+    EXPECT_GT(madeWords, 500u);
+    std::set<std::string> written;
+    {
+        SourceLexicon lexicon;
+        std::vector<Diagnostic> diagnostics;
+        ParseSource(ReadFile(dir.File("en.lexsrc")), "en", lexicon, diagnostics);
+        for (const SourceHeadword& headword : lexicon.headwords) {
+            written.insert(Cp1255ToUtf8(headword.text.bytes));
+        }
+    }
     const ThesRun exported = RunThes({"export-mythes", dir.File("en.thes"), "-o", dir.File("out")});
     ASSERT_EQ(exported.exit, 0) << exported.err;
 
@@ -121,7 +137,7 @@ TEST(MyThes, ExportedSubsetReadByLibmythesAnswersAsTheEngine) {
     std::vector<std::string> headwords;
     while (std::getline(index, line)) headwords.push_back(line.substr(0, line.rfind('|')));
     ASSERT_EQ(headwords.size(), count);
-    EXPECT_EQ(count, KeptHeadwords(imported.err));
+    EXPECT_EQ(count, KeptHeadwords(imported.err) + madeWords);
     EXPECT_GT(count, 1500u);
 
     std::string input;
@@ -152,8 +168,9 @@ TEST(MyThes, ExportedSubsetReadByLibmythesAnswersAsTheEngine) {
             words += engine[k].words.size();
         }
 
-        // The engine's answer is the original meanings in their order, each with its words
-        // in their order, short only of what the import had to leave out.
+        // The engine's answer for a written headword is the original meanings in their order,
+        // each with its words in their order, short only of what the import had to leave out.
+        if (written.count(headword) == 0) continue;
         const std::vector<Meaning> source = LookUpMyThes(originalThesaurus, headword);
         size_t next = 0;
         for (const Meaning& sense : engine) {
@@ -230,14 +247,27 @@ TEST(MyThes, ImportMapsMarkersAndCountsWhatItLeavesOut) {
               "alpha|2\n"
               "(noun)|alpha|first letter|beginning (generic term)|omega (antonym)\n"
               "(verb)|start|begin|commence (related term)|kick off (related term)\n"
+              "begin|1\n"
+              "(verb)|start|alpha\n"
+              "d|1\n"
+              "(interj)|delta|dd (מליצי)\n"
+              "dd|1\n"
+              "(interj)|delta|d (סלנג)\n"
               "delta|1\n"
               "(interj)|delta|d (סלנג)|dd (מליצי)\n"
+              "e|1\n"
+              "|epsilon\n"
               "epsilon|1\n"
               "|epsilon|e\n"
+              "fine|1\n"
+              "(adj)|gamma\n"
+              "first letter|1\n"
+              "(noun)|alpha|omega (antonym)\n"
               "gamma|1\n"
               "(adj)|gamma|fine\n");
     EXPECT_EQ(ReadFile(dir.File("out/th_xx.idx")),
-              "UTF-8\n4\nalpha|6\ndelta|148\nepsilon|200\ngamma|221\n");
+              "UTF-8\n10\nalpha|6\nbegin|148\nd|175\ndd|210\ndelta|243\ne|295\n"
+              "epsilon|308\nfine|329\nfirst letter|348\ngamma|392\n");
 }
 
 TEST(MyThes, ImportReadsOtherEncodingsAndRefusesWhatIsNotMyThes) {

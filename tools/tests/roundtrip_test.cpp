@@ -170,8 +170,9 @@ TEST(RoundTrip, UnusualLexiconComesBackWithTheSameAnswers) {
     EXPECT_GE(found, 6u);
 }
 
-// Random valid lexicons, with every field drawn in and out of its bounds: the dump, written out
-// as text and read back, compiles to a lexicon with the same answers.
+// Random valid lexicons, with every field drawn in and out of its bounds and some entries marked
+// as made senses: the dump, written out as text and read back, compiles to a lexicon with the
+// same answers.
 TEST(RoundTrip, RandomLexiconsComeBackWithTheSameAnswers) {
     std::mt19937 random(20261218);
     auto pick = [&](int low, int high) {
@@ -182,6 +183,8 @@ TEST(RoundTrip, RandomLexiconsComeBackWithTheSameAnswers) {
         Cp("סלנג"), Cp("בלשון הדיבור"),  Cp("המונית"), Cp("נדיר"), ",", "",
         "xyz",      std::string(25, 's')};
     int answered = 0;
+    int madeLeftOut = 0; // dumps that leave marked senses to the compiler
+    int madeWritten = 0; // dumps that write them, as the compiler would not make them
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         LexiconImage image;
@@ -214,6 +217,7 @@ TEST(RoundTrip, RandomLexiconsComeBackWithTheSameAnswers) {
             const int counts[] = {0, 1, 2, 3, 5, 100, 101, 150};
             entry.linkCount = static_cast<uint8_t>(counts[pick(0, 7)]);
             entry.firstLink = pick(-1, links);
+            if (pick(0, 3) == 0) entry.reserved = kMadeSenseMark;
             image.entries.push_back(entry);
         }
         for (int k = 0; k < links; ++k) {
@@ -230,17 +234,22 @@ TEST(RoundTrip, RandomLexiconsComeBackWithTheSameAnswers) {
         answered += !AllAnswers(file).empty();
         SourceLexicon source;
         std::vector<std::string> warnings;
-        DumpLexicon(file, "random", source, warnings);
+        const CompileOptions options = DumpLexicon(file, "random", source, warnings);
+        madeLeftOut += options.groups;
+        madeWritten += HasMadeSenses(file) && !options.groups;
         std::vector<Diagnostic> diagnostics;
         SourceLexicon reread;
         ParseSource(FormatSource(source, {}), "dump", reread, diagnostics);
         ASSERT_FALSE(HasErrors(diagnostics)) << FormatDiagnostic(reread, diagnostics.front());
-        const DumpCheck check = CheckDump(file, reread);
+        const DumpCheck check = CheckDump(file, reread, options);
         ASSERT_TRUE(check.compiles) << ::testing::PrintToString(check.errors);
         EXPECT_TRUE(check.sameAnswers) << "first difference: " << check.firstDifference << "\n"
                                        << FormatSource(source, {});
     }
     EXPECT_GT(answered, 150); // most of them answer some lookup
+    // Both ways of dumping marked senses occur.
+    EXPECT_GT(madeLeftOut, 0);
+    EXPECT_GT(madeWritten, 0);
 }
 
 TEST(RoundTrip, DumpCommandWritesSourceAndSaysWhenBytesDiffer) {

@@ -92,11 +92,11 @@ ThesRun RunThes(const std::vector<std::string>& arguments, const std::string& in
     return run;
 }
 
-Compiled CompileModel(const SourceLexicon& lexicon) {
+Compiled CompileModel(const SourceLexicon& lexicon, const CompileOptions& options) {
     Compiled compiled;
     LexiconImage image;
     std::vector<Diagnostic> diagnostics;
-    compiled.ok = CompileLexicon(lexicon, image, diagnostics);
+    compiled.ok = CompileLexicon(lexicon, image, diagnostics, options, &compiled.groups);
     for (const Diagnostic& diagnostic : diagnostics) {
         compiled.messages.push_back(FormatDiagnostic(lexicon, diagnostic));
     }
@@ -108,7 +108,8 @@ Compiled CompileModel(const SourceLexicon& lexicon) {
     return compiled;
 }
 
-Compiled CompileText(const std::string& text, const std::string& name) {
+Compiled CompileText(const std::string& text, const std::string& name,
+                     const CompileOptions& options) {
     SourceLexicon lexicon;
     std::vector<Diagnostic> diagnostics;
     ParseSource(text, name, lexicon, diagnostics);
@@ -119,7 +120,7 @@ Compiled CompileText(const std::string& text, const std::string& name) {
         }
         return compiled;
     }
-    Compiled compiled = CompileModel(lexicon);
+    Compiled compiled = CompileModel(lexicon, options);
     for (const Diagnostic& diagnostic : diagnostics) {
         compiled.messages.insert(compiled.messages.begin(), FormatDiagnostic(lexicon, diagnostic));
     }

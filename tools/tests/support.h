@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler.h"
 #include "lexicon_file.h"
 #include "source.h"
 
@@ -40,9 +41,11 @@ struct Compiled {
     bool ok = false;
     std::vector<uint8_t> bytes;
     std::vector<std::string> messages;
+    GroupReport groups;
 };
-Compiled CompileText(const std::string& text, const std::string& name = "test.lexsrc");
-Compiled CompileModel(const SourceLexicon& lexicon);
+Compiled CompileText(const std::string& text, const std::string& name = "test.lexsrc",
+                     const CompileOptions& options = {});
+Compiled CompileModel(const SourceLexicon& lexicon, const CompileOptions& options = {});
 
 LexiconFile FileOf(const std::vector<uint8_t>& bytes);
 
