@@ -46,6 +46,9 @@ void CheckReadings(std::string_view input, const HspellAnswer* answer) {
     for (size_t k = 0; k < readings.size(); ++k) {
         FUZZ_CHECK(!readings[k].base.empty());
         FUZZ_CHECK(readings[k].sources.prefixes || readings[k].sources.hspell);
+        // What of the prefix a verb takes is its leading part.
+        const std::string verbal = VerbalPrefix(readings[k].prefix);
+        FUZZ_CHECK(readings[k].prefix.compare(0, verbal.size(), verbal) == 0);
         for (size_t j = 0; j < k; ++j) FUZZ_CHECK(readings[j].base != readings[k].base);
         if (k > 0) FUZZ_CHECK(Letters(readings[k - 1].prefix) <= Letters(readings[k].prefix));
     }
