@@ -4,6 +4,7 @@
 //
 //   thes_bench --lexicon=<file> --mythes-idx=<file> --mythes-dat=<file> --queries=<file>
 //              [--scale=<entries>:<lexicon>:<queries>]... [--shared-library=<file>]
+//              [--open-lexicon=<file>] (open figures of a second lexicon, e.g. the bundled one)
 //              [--analysis-words=<file>] [--iterations=<n>] [Google Benchmark flags]
 //
 // --iterations fixes the iterations of every lookup measurement (for runs under a profiler).
@@ -57,6 +58,7 @@ struct Config {
     std::vector<Scale> scales;
     std::string sharedLibrary; // empty: no figure through the shared library
     std::string analysisWords; // empty: no figure of prefix analysis
+    std::string openLexicon;   // empty: open figures of the main lexicon alone
     int64_t iterations = 0;    // 0: as many as Google Benchmark finds necessary
 };
 
@@ -417,28 +419,28 @@ void LookupsInTurn(benchmark::State& state) {
     }
 }
 
-void EngineOpens(benchmark::State& state) {
+void EngineOpens(benchmark::State& state, const std::string& file) {
     CloseEngine();
-    const WString path = WidePath(config.lexicon);
+    const WString path = WidePath(file);
     for (auto _ : state) {
         LexiconHandle* lexicon = nullptr;
-        if (OpenLexicon(path, &lexicon) != StatusOk) Fail("cannot open " + config.lexicon);
+        if (OpenLexicon(path, &lexicon) != StatusOk) Fail("cannot open " + file);
         if (ThesaurusCloseLex(host.session, lexicon, 0) != StatusOk) Fail("ThesaurusCloseLex");
     }
 }
 
 // What any program must do to have the file in memory: open, size, one read, close, free.
-void PlainReads(benchmark::State& state) {
+void PlainReads(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
-        const int file = ::open(config.lexicon.c_str(), O_RDONLY | O_CLOEXEC);
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat status {};
-        if (file < 0 || ::fstat(file, &status) != 0) Fail("cannot read " + config.lexicon);
+        if (file < 0 || ::fstat(file, &status) != 0) Fail("cannot read " + path);
         const auto size = static_cast<size_t>(status.st_size);
         auto* bytes = static_cast<uint8_t*>(std::malloc(size));
         size_t done = 0;
         while (done < size) {
             const ssize_t got = ::read(file, bytes + done, size - done);
-            if (got <= 0) Fail("cannot read " + config.lexicon);
+            if (got <= 0) Fail("cannot read " + path);
             done += static_cast<size_t>(got);
         }
         ::close(file);
@@ -540,7 +542,8 @@ void ParseOptions(int& argc, char** argv) {
             TakeOption(argument, "mythes-idx", config.mythesIdx) ||
             TakeOption(argument, "mythes-dat", config.mythesDat) ||
             TakeOption(argument, "queries", config.queries) ||
-            TakeOption(argument, "analysis-words", config.analysisWords)) {
+            TakeOption(argument, "analysis-words", config.analysisWords) ||
+            TakeOption(argument, "open-lexicon", config.openLexicon)) {
             continue;
         }
         if (TakeOption(argument, "scale", scale)) {
@@ -561,7 +564,7 @@ void ParseOptions(int& argc, char** argv) {
         config.mythesDat.empty()) {
         Fail("usage: thes_bench --lexicon=<file> --mythes-idx=<file> --mythes-dat=<file> "
              "--queries=<file> [--scale=<entries>:<lexicon>:<queries>]... "
-             "[--shared-library=<file>]");
+             "[--shared-library=<file>] [--open-lexicon=<file>]");
     }
 }
 
@@ -644,8 +647,18 @@ int main(int argc, char** argv) {
         lookups.push_back(benchmark::RegisterBenchmark("lookup/engine_shared", SharedLookups));
     }
     benchmark::RegisterBenchmark("lookup/in_turn", LookupsInTurn);
-    benchmark::RegisterBenchmark("open/engine", EngineOpens);
-    benchmark::RegisterBenchmark("open/plain_read", PlainReads);
+    benchmark::RegisterBenchmark(
+        "open/engine", [](benchmark::State& state) { EngineOpens(state, config.lexicon); });
+    benchmark::RegisterBenchmark(
+        "open/plain_read", [](benchmark::State& state) { PlainReads(state, config.lexicon); });
+    if (!config.openLexicon.empty()) {
+        benchmark::RegisterBenchmark("open/engine_other", [](benchmark::State& state) {
+            EngineOpens(state, config.openLexicon);
+        });
+        benchmark::RegisterBenchmark("open/plain_read_other", [](benchmark::State& state) {
+            PlainReads(state, config.openLexicon);
+        });
+    }
     benchmark::RegisterBenchmark("heap/open_lexicon", HeldHeap)->Iterations(1);
     static std::vector<std::string> analysisWords;
     if (!config.analysisWords.empty()) {
