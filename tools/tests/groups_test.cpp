@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -385,15 +386,68 @@ TEST(Groups, DumpWritesMarkedSensesThatDoNotFollowFromTheRest) {
     EXPECT_TRUE(check.sameAnswers) << check.firstDifference;
 }
 
+// A word of the bundled lexicon that is only listed: one word, unlabelled, no headword's key,
+// listed as a synonym in exactly one sense, an adjective sense named by another word than its
+// headword; with that sense and its headword. Chosen from the sources, which keep growing.
+struct ListedOnly {
+    std::string word;
+    std::string senseWord;
+    std::string headword;
+};
+
+std::string WithoutHyphens(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
+    return text;
+}
+
+ListedOnly FindListedOnlyWord(const SourceLexicon& lexicon) {
+    std::set<std::string> keys;
+    for (const SourceHeadword& headword : lexicon.headwords) {
+        keys.insert(WithoutHyphens(headword.text.bytes));
+    }
+    std::map<std::string, int> groups;
+    for (const SourceHeadword& headword : lexicon.headwords) {
+        for (const SourceSense& sense : headword.senses) {
+            for (const SourceWord& word : sense.words) {
+                if (word.relation == kSynonymsRelation || word.relation == kSynonymRelation) {
+                    ++groups[word.text.bytes];
+                }
+            }
+        }
+    }
+    for (const SourceHeadword& headword : lexicon.headwords) {
+        for (const SourceSense& sense : headword.senses) {
+            if (sense.code != 1 || !sense.hasWord || sense.word.bytes == headword.text.bytes) {
+                continue;
+            }
+            for (const SourceWord& word : sense.words) {
+                const std::string& text = word.text.bytes;
+                if (word.relation != kSynonymsRelation || word.hasStyle || word.hasNote ||
+                    text == sense.word.bytes || text.find_first_of(" -") != std::string::npos ||
+                    keys.count(text) > 0 || groups[text] != 1) {
+                    continue;
+                }
+                return {Cp1255ToUtf8(text), Cp1255ToUtf8(sense.word.bytes),
+                        Cp1255ToUtf8(headword.text.bytes)};
+            }
+        }
+    }
+    return {};
+}
+
+SourceLexicon BundledModel() {
+    SourceLexicon lexicon;
+    std::vector<Diagnostic> diagnostics;
+    ParseSource(BundledHebrewSource(), "hebrew", lexicon, diagnostics);
+    EXPECT_FALSE(HasErrors(diagnostics));
+    return lexicon;
+}
+
 // The bundled lexicon: every word listed as a synonym is found, through the engine; the written
 // senses answer as without groups; the export to MyThes carries the made senses.
 TEST(Groups, BundledLexiconFindsEveryListedSynonym) {
-    const std::string text = BundledHebrewSource();
-    if (text.empty()) GTEST_SKIP() << "no sources in " THES_HEBREW_SOURCE_DIR;
-    SourceLexicon lexicon;
-    std::vector<Diagnostic> diagnostics;
-    ParseSource(text, "hebrew", lexicon, diagnostics);
-    ASSERT_FALSE(HasErrors(diagnostics));
+    if (BundledHebrewSource().empty()) GTEST_SKIP() << "no sources in " THES_HEBREW_SOURCE_DIR;
+    const SourceLexicon lexicon = BundledModel();
     std::set<std::string> synonyms;
     for (const SourceHeadword& headword : lexicon.headwords) {
         for (const SourceSense& sense : headword.senses) {
@@ -425,20 +479,26 @@ TEST(Groups, BundledLexiconFindsEveryListedSynonym) {
         EXPECT_EQ(withGroups.at(key), senses) << Cp1255ToUtf8(key);
     }
 
+    const ListedOnly listed = FindListedOnlyWord(lexicon);
+    ASSERT_FALSE(listed.word.empty());
     std::string dat;
     std::string idx;
     ExportReport report;
     ExportMyThes(FileOf(compiled.bytes), dat, idx, report);
-    EXPECT_NE(dat.find("\nמבסוט|1\n(adj)|עליז|שמח|"), std::string::npos);
+    const std::string record =
+        "\n" + listed.word + "|1\n(adj)|" + listed.senseWord + "|" + listed.headword + "|";
+    EXPECT_NE(dat.find(record), std::string::npos) << record;
 }
 
 TEST(Groups, ANewUserLooksUpAListedWord) {
-    const ThesRun run = RunThes({"lookup", "מבסוט"});
+    if (BundledHebrewSource().empty()) GTEST_SKIP() << "no sources in " THES_HEBREW_SOURCE_DIR;
+    const ListedOnly listed = FindListedOnlyWord(BundledModel());
+    ASSERT_FALSE(listed.word.empty());
+    const ThesRun run = RunThes({"lookup", listed.word});
     EXPECT_EQ(run.exit, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("מבסוט\n  1. עליז (ת')\n     שמח (נרדפות)\n     מאושר (נרדפות)\n", 0),
-              0u)
-        << run.out;
-    EXPECT_NE(run.out.find("     עצוב (היפך)\n"), std::string::npos) << run.out;
+    const std::string expected = listed.word + "\n  1. " + listed.senseWord + " (ת')\n     " +
+                                 listed.headword + " (נרדפות)\n";
+    EXPECT_EQ(run.out.rfind(expected, 0), 0u) << run.out;
 }
 
 } // namespace
