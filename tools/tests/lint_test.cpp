@@ -314,5 +314,26 @@ TEST(Lint, BundledLexiconPassesEveryCheck) {
     EXPECT_EQ(run.out, "");
 }
 
+// Closure: every word that an entry lists and that the word lists of data/wordlists/ count as
+// common has an entry of its own, so that following it finds something.
+TEST(Lint, BundledLexiconHasAnEntryForEveryCommonListedWord) {
+    std::vector<std::string> arguments{"lint"};
+    for (const auto& item : std::filesystem::directory_iterator(THES_HEBREW_SOURCE_DIR)) {
+        if (item.path().extension() == ".lexsrc") arguments.push_back(item.path().string());
+    }
+    std::sort(arguments.begin() + 1, arguments.end());
+    const size_t sources = arguments.size();
+    arguments.push_back("--common");
+    for (const auto& item : std::filesystem::directory_iterator(THES_WORDLISTS_DIR)) {
+        if (item.path().extension() == ".txt") arguments.push_back(item.path().string());
+    }
+    ASSERT_GT(sources, 1u);
+    ASSERT_GT(arguments.size(), sources + 1);
+    arguments.push_back("--show-closure");
+    const ThesRun run = RunThes(arguments);
+    EXPECT_NE(run.err.find("closure: 0 listed words of the "), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("is a common word without an entry"), std::string::npos) << run.out;
+}
+
 } // namespace
 } // namespace thes::tools::test
