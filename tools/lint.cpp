@@ -606,6 +606,44 @@ void ParseExceptions(std::string_view text, uint32_t fileIndex, uint32_t sourceF
     }
 }
 
+// Two headwords that list each other as synonyms do so in senses of one class: where a sense of
+// A lists B and B is a headword whose senses list A, one of those senses has the class of A's.
+void CheckSynonymClasses(const SourceLexicon& lexicon, const HeadwordIndex& index,
+                         std::vector<Diagnostic>& findings) {
+    auto isSynonym = [](const SourceWord& word) {
+        return word.relation == kSynonymsRelation || word.relation == kSynonymRelation;
+    };
+    for (const SourceHeadword& headword : lexicon.headwords) {
+        const std::string name = NameKey(headword.text.bytes);
+        for (const SourceSense& sense : headword.senses) {
+            for (const SourceWord& word : sense.words) {
+                if (!isSynonym(word)) continue;
+                auto other = index.byName.find(NameKey(word.text.bytes));
+                if (other == index.byName.end()) continue;
+                const SourceHeadword& target = lexicon.headwords[other->second];
+                if (&target == &headword) continue;
+                bool listsBack = false;
+                bool agrees = false;
+                uint8_t theirs = 0;
+                for (const SourceSense& back : target.senses) {
+                    for (const SourceWord& listed : back.words) {
+                        if (!isSynonym(listed) || NameKey(listed.text.bytes) != name) continue;
+                        if (!listsBack) theirs = back.code;
+                        listsBack = true;
+                        agrees = agrees || back.code == sense.code;
+                    }
+                }
+                if (!listsBack || agrees) continue;
+                Add(findings, word.text.at,
+                    Quoted(word.text.bytes) + " and " + Quoted(headword.text.bytes) +
+                        " list each other as synonyms, but in senses of other classes: " +
+                        std::string(ClassName(sense.code)) + " here, " +
+                        std::string(ClassName(theirs)) + " at " + Place(lexicon, target.text.at));
+            }
+        }
+    }
+}
+
 void CheckStructure(const SourceLexicon& lexicon, std::vector<Diagnostic>& findings) {
     HeadwordIndex index;
     CheckDuplicates(lexicon, index, findings);
@@ -614,6 +652,7 @@ void CheckStructure(const SourceLexicon& lexicon, std::vector<Diagnostic>& findi
         for (const SourceSense& sense : headword.senses) CheckWords(headword, sense, findings);
     }
     CheckOpposites(lexicon, index, findings);
+    CheckSynonymClasses(lexicon, index, findings);
 }
 
 void ReadWordList(std::string_view text, std::set<std::string>& words) {

@@ -123,6 +123,36 @@ TEST(Lint, LeavesAloneWhatTheConventionsAllow) {
     EXPECT_EQ(Formatted(lexicon, findings), std::vector<std::string>{});
 }
 
+// Headwords that list each other as synonyms do so in senses of one class: הרג the noun lists
+// קטל, whose only sense listing it back is a verb (a finding on each side); שמחה and ששון list
+// each other as nouns.
+TEST(Lint, SynonymsOfEachOtherShareAClass) {
+    const SourceLexicon lexicon = Parse("headword קטל\n"
+                                        "  sense verb קטל\n"
+                                        "    synonyms הרג\n"
+                                        "    synonyms רצח\n"
+                                        "headword הרג\n"
+                                        "  sense noun הרג\n"
+                                        "    synonyms קטל\n"
+                                        "    synonyms טבח\n"
+                                        "headword ששון\n"
+                                        "  sense noun ששון\n"
+                                        "    synonyms שמחה\n"
+                                        "    synonyms גיל\n"
+                                        "headword שמחה\n"
+                                        "  sense noun שמחה\n"
+                                        "    synonyms עליצות\n"
+                                        "    synonyms ששון\n");
+    std::vector<Diagnostic> findings;
+    CheckStructure(lexicon, findings);
+    const std::vector<std::string> expected{
+        "test.lexsrc:3:14: 'הרג' and 'קטל' list each other as synonyms, but in senses of other "
+        "classes: verb here, noun at test.lexsrc:5:10",
+        "test.lexsrc:7:14: 'קטל' and 'הרג' list each other as synonyms, but in senses of other "
+        "classes: noun here, verb at test.lexsrc:1:10"};
+    EXPECT_EQ(Formatted(lexicon, findings), expected);
+}
+
 // A stand-in for hspell: the words it knows, each with its readings.
 struct StandIn {
     std::map<std::string, WordAnalysis> words;
