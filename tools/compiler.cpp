@@ -122,10 +122,6 @@ struct MadeSenses {
     std::vector<int32_t> entries;         // by planned entry: its first entry in the file
 };
 
-constexpr bool IsSynonymRelation(uint8_t relation) {
-    return relation == kSynonymsRelation || relation == kSynonymRelation;
-}
-
 // Adds delta at a position and sums the positions below one, in logarithmic time.
 struct PrefixSums {
     std::vector<int32_t> tree;

@@ -40,6 +40,10 @@ constexpr uint8_t kSynonymRelation = 136;
 constexpr uint8_t kRelatedRelation = 65;
 constexpr uint8_t kHyponymRelation = 129;
 constexpr uint8_t kOppositeRelation = 130;
+// A synonym, plain or with a register or style label: the words a sense's group is made of.
+constexpr bool IsSynonymRelation(uint8_t relation) {
+    return relation == kSynonymsRelation || relation == kSynonymRelation;
+}
 constexpr uint8_t kSlangCode = 132;
 constexpr uint8_t kColloquialCode = 133;
 constexpr uint8_t kElevatedCode = 134;

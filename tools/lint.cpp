@@ -610,14 +610,11 @@ void ParseExceptions(std::string_view text, uint32_t fileIndex, uint32_t sourceF
 // A lists B and B is a headword whose senses list A, one of those senses has the class of A's.
 void CheckSynonymClasses(const SourceLexicon& lexicon, const HeadwordIndex& index,
                          std::vector<Diagnostic>& findings) {
-    auto isSynonym = [](const SourceWord& word) {
-        return word.relation == kSynonymsRelation || word.relation == kSynonymRelation;
-    };
     for (const SourceHeadword& headword : lexicon.headwords) {
         const std::string name = NameKey(headword.text.bytes);
         for (const SourceSense& sense : headword.senses) {
             for (const SourceWord& word : sense.words) {
-                if (!isSynonym(word)) continue;
+                if (!IsSynonymRelation(word.relation)) continue;
                 auto other = index.byName.find(NameKey(word.text.bytes));
                 if (other == index.byName.end()) continue;
                 const SourceHeadword& target = lexicon.headwords[other->second];
@@ -627,7 +624,9 @@ void CheckSynonymClasses(const SourceLexicon& lexicon, const HeadwordIndex& inde
                 uint8_t theirs = 0;
                 for (const SourceSense& back : target.senses) {
                     for (const SourceWord& listed : back.words) {
-                        if (!isSynonym(listed) || NameKey(listed.text.bytes) != name) continue;
+                        if (!IsSynonymRelation(listed.relation) ||
+                            NameKey(listed.text.bytes) != name)
+                            continue;
                         if (!listsBack) theirs = back.code;
                         listsBack = true;
                         agrees = agrees || back.code == sense.code;

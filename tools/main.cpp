@@ -95,19 +95,27 @@ void PrintGroupReport(const GroupReport& report) {
     }
 }
 
-int Compile(const std::vector<std::string>& sources, const std::string& output,
-            const CompileOptions& options) {
-    SourceLexicon lexicon;
-    std::vector<Diagnostic> diagnostics;
+// Reads and parses source files into one model, their problems into diagnostics. False, with a
+// message, when a file cannot be read.
+bool ParseSources(const char* command, const std::vector<std::string>& sources,
+                  SourceLexicon& lexicon, std::vector<Diagnostic>& diagnostics) {
     for (const std::string& path : sources) {
         std::string text;
         std::string error;
         if (!ReadWholeFile(path, text, error)) {
-            std::fprintf(stderr, "thes compile: %s\n", error.c_str());
-            return kExitError;
+            std::fprintf(stderr, "thes %s: %s\n", command, error.c_str());
+            return false;
         }
         ParseSource(text, path, lexicon, diagnostics);
     }
+    return true;
+}
+
+int Compile(const std::vector<std::string>& sources, const std::string& output,
+            const CompileOptions& options) {
+    SourceLexicon lexicon;
+    std::vector<Diagnostic> diagnostics;
+    if (!ParseSources("compile", sources, lexicon, diagnostics)) return kExitError;
     thes::LexiconImage image;
     const bool parsed = !HasErrors(diagnostics);
     // A source that does not parse is not laid out: its model is incomplete.
@@ -188,15 +196,7 @@ int Lint(const LintCommand& command) {
     SourceLexicon lexicon;
     std::vector<Diagnostic> errors;
     std::vector<LintExceptions> exceptions;
-    for (const std::string& path : sources) {
-        std::string text;
-        std::string error;
-        if (!ReadWholeFile(path, text, error)) {
-            std::fprintf(stderr, "thes lint: %s\n", error.c_str());
-            return kExitError;
-        }
-        ParseSource(text, path, lexicon, errors);
-    }
+    if (!ParseSources("lint", sources, lexicon, errors)) return kExitError;
     // Exception files come after the sources, so that a source's index is its place in sources.
     for (size_t k = 0; k < sources.size(); ++k) {
         if (!ReadExceptions(sources[k], static_cast<uint32_t>(k), lexicon, exceptions, errors)) {

@@ -409,7 +409,7 @@ ListedOnly FindListedOnlyWord(const SourceLexicon& lexicon) {
     for (const SourceHeadword& headword : lexicon.headwords) {
         for (const SourceSense& sense : headword.senses) {
             for (const SourceWord& word : sense.words) {
-                if (word.relation == kSynonymsRelation || word.relation == kSynonymRelation) {
+                if (IsSynonymRelation(word.relation)) {
                     ++groups[word.text.bytes];
                 }
             }
@@ -452,7 +452,7 @@ TEST(Groups, BundledLexiconFindsEveryListedSynonym) {
     for (const SourceHeadword& headword : lexicon.headwords) {
         for (const SourceSense& sense : headword.senses) {
             for (const SourceWord& word : sense.words) {
-                if (word.relation == kSynonymsRelation || word.relation == kSynonymRelation) {
+                if (IsSynonymRelation(word.relation)) {
                     synonyms.insert(Cp1255ToUtf8(word.text.bytes));
                 }
             }
